@@ -1,0 +1,39 @@
+// Operating-system services behind one small interface: environment, clocks, local time,
+// debugger output, the current GL context's identity, user and font folders, thread priority.
+// Linux implementation in platform_linux.cpp; a Windows build supplies platform_windows.cpp.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Value of an environment variable, or nothing when it is not set.
+std::optional<std::string> env(const char* name);
+
+// Monotonic clock in nanoseconds (arbitrary origin), for intervals and frame clocks.
+int64_t monotonic_ns();
+
+// Local calendar time of now; false (and all fields 0) when it cannot be converted.
+bool local_time_now(std::tm& out);
+
+// Writes text to the debugger's output channel (standard error on Linux).
+void debug_output(const char* text);
+
+// Identity of the GL context current on this thread (EGL or GLX on Linux, WGL on Windows);
+// nullptr when none is current.
+void* current_gl_context();
+
+// Lowers the calling thread's scheduling priority one step below normal.
+void lower_thread_priority();
+
+// The user's home folder ("" when unknown).
+std::string home_folder();
+
+// Folders holding installed fonts: system-wide ones first, then the user's.
+std::vector<std::string> system_font_folders();
+std::vector<std::string> user_font_folders();
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#include "headless_gl.h"
+
+#include <GL/glew.h>
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdio>
+
+#ifndef EGL_PLATFORM_SURFACELESS_MESA
+#define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
+#endif
+
+HeadlessGL::~HeadlessGL() {
+  if (!display_) return;
+  EGLDisplay dpy = static_cast<EGLDisplay>(display_);
+  eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (context_) eglDestroyContext(dpy, static_cast<EGLContext>(context_));
+  eglTerminate(dpy);
+}
+
+bool HeadlessGL::create(int major, int minor) {
+  auto get_platform_display =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  EGLDisplay dpy = get_platform_display
+                       ? get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
+                       : EGL_NO_DISPLAY;
+  if (dpy == EGL_NO_DISPLAY) { error_ = "EGL: no surfaceless display"; return false; }
+  EGLint vmaj = 0, vmin = 0;
+  if (!eglInitialize(dpy, &vmaj, &vmin)) { error_ = "EGL: eglInitialize failed"; return false; }
+  display_ = dpy;
+  if (!eglBindAPI(EGL_OPENGL_API)) { error_ = "EGL: OpenGL API not available"; return false; }
+  const EGLint cfg_attr[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  EGLConfig cfg = nullptr;
+  EGLint n = 0;
+  if (!eglChooseConfig(dpy, cfg_attr, &cfg, 1, &n) || n < 1) cfg = nullptr;  // surfaceless needs none
+  const EGLint ctx_attr[] = {EGL_CONTEXT_MAJOR_VERSION, major, EGL_CONTEXT_MINOR_VERSION, minor,
+                             EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  EGLContext ctx = eglCreateContext(dpy, cfg, EGL_NO_CONTEXT, ctx_attr);
+  if (ctx == EGL_NO_CONTEXT) {
+    char buf[96];
+    snprintf(buf, sizeof buf, "EGL: cannot create an OpenGL %d.%d core context (0x%x)", major, minor, eglGetError());
+    error_ = buf;
+    return false;
+  }
+  context_ = ctx;
+  if (!make_current()) { error_ = "EGL: eglMakeCurrent failed"; return false; }
+  return true;
+}
+
+bool HeadlessGL::make_current() const {
+  return display_ && eglMakeCurrent(static_cast<EGLDisplay>(display_), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                                    static_cast<EGLContext>(context_));
+}
+
+void HeadlessGL::release_current() const {
+  if (display_) eglMakeCurrent(static_cast<EGLDisplay>(display_), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+bool load_gl_entry_points() {
+  glewExperimental = GL_TRUE;
+  // Under EGL glewInit loads the GL entry points, then reports that there is no GLX display.
+  GLenum err = glewInit();
+  glGetError();  // GLEW's extension probing may leave GL_INVALID_ENUM on core contexts
+  return (err == GLEW_OK || err == GLEW_ERROR_NO_GLX_DISPLAY) && glCreateProgram && glGenFramebuffers && glFenceSync;
+}

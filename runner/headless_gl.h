@@ -1,0 +1,30 @@
+// An OpenGL core context without a display: EGL's surfaceless platform (Mesa llvmpipe here).
+// Used by the headless host program, the tests and the benchmarks.
+#pragma once
+#include <string>
+
+class HeadlessGL {
+ public:
+  HeadlessGL() = default;
+  HeadlessGL(const HeadlessGL&) = delete;
+  HeadlessGL& operator=(const HeadlessGL&) = delete;
+  ~HeadlessGL();
+
+  // Creates a core context of at least the given version and makes it current.
+  // On failure returns false and leaves the reason in error().
+  bool create(int major = 4, int minor = 1);
+  bool make_current() const;
+  void release_current() const;
+  void* context() const { return context_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  void* display_ = nullptr;
+  void* context_ = nullptr;
+  std::string error_;
+};
+
+// Loads the GL entry points into this process's GLEW, as VJ hosts do for plug-ins built with the
+// FFGL SDK (they call GL through the shared GLEW library without initialising it). Call with a
+// context current. Returns false when core entry points are missing.
+bool load_gl_entry_points();
