@@ -1,0 +1,124 @@
+#include "program_cache.h"
+
+#include <cstdio>
+#include <list>
+#include <mutex>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace ffglex {
+
+namespace {
+
+struct Entry {
+  void* context;
+  std::string vertex, fragment;
+  GLuint program;
+  int refs;
+};
+
+std::mutex& CacheMutex() {
+  static std::mutex m;
+  return m;
+}
+std::list<Entry>& Cache() {
+  static std::list<Entry> entries;
+  return entries;
+}
+
+void Report(const std::string& message) {
+  platform::debug_output(message.c_str());
+  platform::debug_output("\n");
+  std::printf("%s\n", message.c_str());
+  std::fflush(stdout);
+}
+
+GLuint CompileStage(GLenum kind, std::string_view text) {
+  GLuint shader = glCreateShader(kind);
+  const char* src = text.data();
+  GLint len = static_cast<GLint>(text.size());
+  glShaderSource(shader, 1, &src, &len);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return shader;
+  char log[1024] = {};
+  glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+  Report(std::string(kind == GL_VERTEX_SHADER ? "Vertex Shader error: " : "Fragment Shader error: ") + log);
+  glDeleteShader(shader);
+  return 0;
+}
+
+GLuint Build(std::string_view vertexText, std::string_view fragmentText) {
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText);
+  if (!vs) return 0;
+  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentText);
+  if (!fs) { glDeleteShader(vs); return 0; }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDetachShader(program, vs);
+  glDetachShader(program, fs);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok) return program;
+  char log[1024] = {};
+  glGetProgramInfoLog(program, sizeof log, nullptr, log);
+  Report(std::string("Fragment Shader error: ") + log);
+  glDeleteProgram(program);
+  return 0;
+}
+
+GLuint FindLocked(void* context, std::string_view vertexText, std::string_view fragmentText) {
+  for (auto& e : Cache())
+    if (e.context == context && e.vertex == vertexText && e.fragment == fragmentText && glIsProgram(e.program)) {
+      ++e.refs;
+      return e.program;
+    }
+  return 0;
+}
+
+}  // namespace
+
+GLuint AcquireProgram(std::string_view vertexText, std::string_view fragmentText) {
+  if (vertexText.empty() || fragmentText.empty()) return 0;
+  void* context = platform::current_gl_context();
+  {
+    std::lock_guard lock(CacheMutex());
+    if (GLuint p = FindLocked(context, vertexText, fragmentText)) return p;
+  }
+  // Compiled without the lock held; a context is current on one thread only, so nobody else can
+  // add the same entry meanwhile.
+  GLuint program = Build(vertexText, fragmentText);
+  if (!program) return 0;
+  std::lock_guard lock(CacheMutex());
+  Cache().push_back({context, std::string(vertexText), std::string(fragmentText), program, 1});
+  return program;
+}
+
+void ReleaseProgram(GLuint program) {
+  if (!program) return;
+  void* context = platform::current_gl_context();
+  bool remove = false;
+  {
+    std::lock_guard lock(CacheMutex());
+    auto& cache = Cache();
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+      if (it->program == program && it->context == context) {
+        if (--it->refs <= 0) { cache.erase(it); remove = true; }
+        break;
+      }
+  }
+  if (remove) glDeleteProgram(program);
+}
+
+std::size_t CachedProgramCount() {
+  std::lock_guard lock(CacheMutex());
+  return Cache().size();
+}
+
+}  // namespace ffglex

@@ -1,0 +1,121 @@
+// Scoped GL bindings: each binds on construction and restores what was bound before on destruction.
+#pragma once
+#include "gl.h"
+
+namespace ffglex {
+
+class ScopedShaderBinding {
+ public:
+  explicit ScopedShaderBinding(GLuint program) {
+    glGetIntegerv(GL_CURRENT_PROGRAM, &prev_);
+    glUseProgram(program);
+  }
+  ~ScopedShaderBinding() { glUseProgram(static_cast<GLuint>(prev_)); }
+  ScopedShaderBinding(const ScopedShaderBinding&) = delete;
+  ScopedShaderBinding& operator=(const ScopedShaderBinding&) = delete;
+
+ private:
+  GLint prev_ = 0;
+};
+
+class ScopedVAOBinding {
+ public:
+  explicit ScopedVAOBinding(GLuint vao) {
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prev_);
+    glBindVertexArray(vao);
+  }
+  ~ScopedVAOBinding() { glBindVertexArray(static_cast<GLuint>(prev_)); }
+  ScopedVAOBinding(const ScopedVAOBinding&) = delete;
+  ScopedVAOBinding& operator=(const ScopedVAOBinding&) = delete;
+
+ private:
+  GLint prev_ = 0;
+};
+
+class ScopedBufferBinding {
+ public:
+  ScopedBufferBinding(GLenum target, GLuint buffer) : target_(target) {
+    glGetIntegerv(BindingQuery(target), &prev_);
+    glBindBuffer(target, buffer);
+  }
+  ~ScopedBufferBinding() { glBindBuffer(target_, static_cast<GLuint>(prev_)); }
+  ScopedBufferBinding(const ScopedBufferBinding&) = delete;
+  ScopedBufferBinding& operator=(const ScopedBufferBinding&) = delete;
+
+ private:
+  static GLenum BindingQuery(GLenum target) {
+    switch (target) {
+      case GL_ARRAY_BUFFER: return GL_ARRAY_BUFFER_BINDING;
+      case GL_PIXEL_PACK_BUFFER: return GL_PIXEL_PACK_BUFFER_BINDING;
+      case GL_PIXEL_UNPACK_BUFFER: return GL_PIXEL_UNPACK_BUFFER_BINDING;
+      case GL_UNIFORM_BUFFER: return GL_UNIFORM_BUFFER_BINDING;
+      default: return GL_ELEMENT_ARRAY_BUFFER_BINDING;
+    }
+  }
+  GLenum target_;
+  GLint prev_ = 0;
+};
+
+class ScopedFBOBinding {
+ public:
+  explicit ScopedFBOBinding(GLuint fbo) {
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prevDraw_);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  }
+  ~ScopedFBOBinding() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(prevDraw_));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prevRead_));
+  }
+  ScopedFBOBinding(const ScopedFBOBinding&) = delete;
+  ScopedFBOBinding& operator=(const ScopedFBOBinding&) = delete;
+
+ private:
+  GLint prevDraw_ = 0, prevRead_ = 0;
+};
+
+// Makes a texture unit active for the scope.
+class ScopedSamplerActivation {
+ public:
+  explicit ScopedSamplerActivation(GLuint unit) {
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &prev_);
+    glActiveTexture(GL_TEXTURE0 + unit);
+  }
+  ~ScopedSamplerActivation() { glActiveTexture(static_cast<GLenum>(prev_)); }
+  ScopedSamplerActivation(const ScopedSamplerActivation&) = delete;
+  ScopedSamplerActivation& operator=(const ScopedSamplerActivation&) = delete;
+
+ private:
+  GLint prev_ = GL_TEXTURE0;
+};
+
+// Binds a 2D texture on the active unit for the scope.
+class Scoped2DTextureBinding {
+ public:
+  explicit Scoped2DTextureBinding(GLuint texture) {
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &prev_);
+    glBindTexture(GL_TEXTURE_2D, texture);
+  }
+  ~Scoped2DTextureBinding() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prev_)); }
+  Scoped2DTextureBinding(const Scoped2DTextureBinding&) = delete;
+  Scoped2DTextureBinding& operator=(const Scoped2DTextureBinding&) = delete;
+
+ private:
+  GLint prev_ = 0;
+};
+
+class ScopedViewport {
+ public:
+  ScopedViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    glGetIntegerv(GL_VIEWPORT, prev_);
+    glViewport(x, y, w, h);
+  }
+  ~ScopedViewport() { glViewport(prev_[0], prev_[1], prev_[2], prev_[3]); }
+  ScopedViewport(const ScopedViewport&) = delete;
+  ScopedViewport& operator=(const ScopedViewport&) = delete;
+
+ private:
+  GLint prev_[4] = {};
+};
+
+}  // namespace ffglex

@@ -1,0 +1,4 @@
+void main()
+{
+	fragColor = texture( inputTexture, i_uv );
+}
