@@ -1,0 +1,136 @@
+// The shared multi-pass effect engine. An effect declares its parameters, picks the passes it wants
+// (EnablePre, EnableState, EnableHistory) and calls SetupEffect with its fragment text; the engine adds
+// the shared parameters, wraps the text into the main, pre and state programs and runs the fixed pass
+// sequence every frame: stab, fields, hist, pre, state, main, blit.
+#pragma once
+#include <string>
+
+#include "frame_math.h"
+#include "plugin.h"
+#include "render_target.h"
+#include "shared_target_pool.h"
+
+namespace fx {
+
+class FXBase : public ffglqs::Effect {
+ public:
+  FXBase();
+  ~FXBase() override;
+
+ protected:
+  // Construction.
+  void SetupEffect(const std::string& fragmentSource, bool make3D, int defaultMaterial, int maskDefault);
+  void EnablePre(int fixedWidth = 0, int fixedHeight = 0);
+  void EnableState();
+  void EnableHistory(int count);
+  void SetBrandFlag() { brand_ = true; }
+
+  // Lifecycle.
+  ffgl::FFResult GLInit() override;
+  ffgl::FFResult RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) override;
+  void GLRelease() override;
+
+  // Hooks for derived effects; the main program is bound around BeforeMainDraw and AfterMainDraw.
+  virtual void BeforeMainDraw() {}
+  virtual void AfterMainDraw() {}
+  virtual void AfterFields() {}
+  virtual void BrandBind(GLuint program) {}
+  virtual void BrandUnbind() {}
+
+  bool HasParam(const std::string& name) const { return FindParam(name) != nullptr; }
+
+  // Configuration and flags.
+  int defaultMaterial_ = 0;
+  bool brand_ = false;
+  bool motionFields_ = false;
+  bool state_ = false;
+  bool stabActive_ = false, revealActive_ = false;
+
+  // Source texts assembled by SetupEffect.
+  std::string preSource_, stateSource_;
+
+ private:
+  struct FrameInputs;
+  bool EnsureFieldTargets(int fieldH);
+  GLuint StabPass(const FrameInputs& in);
+  void FieldPasses(const FrameInputs& in);
+  void HistoryPass(const FrameInputs& in);
+  void PrePass(const FrameInputs& in);
+  void StatePass(const FrameInputs& in);
+  void DrawPass(ffglex::ShaderProgram& program, const RenderTarget& target) const;
+
+  // Blit.
+  ffglex::ShaderProgram blitProgram_;
+  SharedTargetRef scaledRef_;
+  int scaledW_ = 0, scaledH_ = 0;
+
+  // Echo history.
+  int historyCount_ = 0;
+  float historyScale_ = 0.5f;
+  float historyInterval_ = 0.1f;
+  RenderTarget history_[4];
+  ffglex::ShaderProgram historyCopy_;
+  int historyNext_ = 0;
+  int historyW_ = 0, historyH_ = 0;
+  double lastCapture_ = -1.0;
+  double captureTime_[4] = {};
+
+  // Pre pass.
+  bool pre_ = false;
+  float preScale_ = 0.5f;
+  double preMaxPixels_ = 1036800.0;
+  int preFixedW_ = 0, preFixedH_ = 0;
+  ffglex::ShaderProgram preProgram_;
+  RenderTarget preTarget_;
+  int preW_ = 0, preH_ = 0;
+
+  // State pass.
+  float stateScale_ = 1.0f;
+  int stateIterations_ = 1;
+  ffglex::ShaderProgram stateProgram_;
+  TargetPair stateTargets_;
+  int stateW_ = 0, stateH_ = 0;
+  double lastStateTime_ = -1.0;
+  float stateDt_ = 1.f / 60.f;
+
+  // Motion.
+  bool motionReveal_ = false;
+  ffglex::ShaderProgram motionProgram_;
+  TargetPair motion_;
+  int motionWarm_ = 2;
+
+  // Physics.
+  ffglex::ShaderProgram physicsProgram_;
+  TargetPair physics_;
+  RenderTarget inertiaTarget_;
+  ffglex::ShaderProgram inertiaProgram_;
+  bool genericInertia_ = false;
+  TargetPair spring_;
+  int physicsWarm_ = 2;
+  double lastFrameTime_ = -1.0;
+
+  // Failure latches: a lazily compiled program that failed stays off until GLRelease.
+  bool revealFailed_ = false, blitFailed_ = false;
+
+  float frameInterval_ = 1.f / 60.f;
+
+  // Stabiliser and edge smoothing.
+  ffglex::ShaderProgram stabProgram_, edgeProgram_;
+  TargetPair stab_, edge_;
+  int stabW_ = 0, stabH_ = 0;
+  int stabWarm_ = 2, edgeWarm_ = 2;
+
+  // Reveal.
+  ffglex::ShaderProgram revealProgram_;
+  TargetPair reveal_;
+  int revealWarm_ = 2;
+
+  // Mask.
+  ffglex::ShaderProgram maskProgram_, blurProgram_;
+  TargetPair mask_;
+  BeatClock beat_;
+  int fieldW_ = 0, fieldH_ = 0;
+  bool make3D_ = false;
+};
+
+}  // namespace fx

@@ -1,0 +1,42 @@
+// One colour texture (RGBA8, RGBA16F or RGBA32F; linear filtering, clamp to edge) with its framebuffer.
+#pragma once
+#include "gl.h"
+
+namespace fx {
+
+struct RenderTarget {
+  int width = 0, height = 0;
+  GLenum format = 0;
+  GLuint fbo = 0, texture = 0;
+
+  bool Present() const { return fbo != 0; }
+  // Creates the texture and framebuffer, cleared to transparent black. Fails over a live target
+  // and when the framebuffer is incomplete (nothing is kept then).
+  bool Create(int w, int h, GLenum internalFormat);
+  void Release();
+  void Clear() const;
+};
+
+// A pair of targets used as ping-pong history: `cur` is the one holding the latest result.
+struct TargetPair {
+  RenderTarget t[2];
+  int cur = 0;
+
+  RenderTarget& Current() { return t[cur]; }
+  RenderTarget& Other() { return t[cur ^ 1]; }
+  void Swap() { cur ^= 1; }
+  bool Present() const { return t[0].Present() && t[1].Present(); }
+  bool Create(int w, int h, GLenum internalFormat) {
+    Release();
+    if (t[0].Create(w, h, internalFormat) && t[1].Create(w, h, internalFormat)) return true;
+    Release();
+    return false;
+  }
+  void Release() {
+    t[0].Release();
+    t[1].Release();
+    cur = 0;
+  }
+};
+
+}  // namespace fx
