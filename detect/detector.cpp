@@ -1,0 +1,95 @@
+#include "detector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace detect {
+namespace {
+
+struct CachedPlan { const Network* net; Plan plan; };
+
+struct Workspace {
+  Arena arena;
+  std::vector<CachedPlan> plans;   // most recent last
+  std::vector<float> scratch;
+  std::vector<Candidate> candidates;
+
+  const Plan& plan_for(const Network& net, int h, int w) {
+    for (size_t i = 0; i < plans.size(); ++i)
+      if (plans[i].net == &net && plans[i].plan.in_h == h && plans[i].plan.in_w == w) return plans[i].plan;
+    if (plans.size() >= 8) plans.erase(plans.begin());
+    plans.push_back({&net, net.plan(h, w)});
+    return plans.back().plan;
+  }
+};
+
+Workspace& workspace() {
+  thread_local Workspace ws;
+  return ws;
+}
+
+int round_up(int v, int m) { return (v + m - 1) / m * m; }
+
+}  // namespace
+
+Pass letterbox_pass(Model model, int width, int height, bool area) {
+  const int n = model == Model::ShortRange ? 128 : 192;
+  const double s = std::max(width, height);
+  Pass p;
+  p.model = model;
+  p.at = {width / 2.0 - s / 2, height / 2.0 - s / 2, s / n};
+  p.th = p.tw = n;
+  p.area = area;
+  p.min_score = model == Model::ShortRange ? kMinScoreShort : kMinScoreFull;
+  return p;
+}
+
+std::vector<Pass> plan_passes(int width, int height) {
+  std::vector<Pass> passes;
+  if (width <= 0 || height <= 0) return passes;
+  const double w = width, h = height;
+  double s = std::max({1.0, std::sqrt(w * h / kMaxPixels), std::max(w, h) / 4096.0});
+  for (;;) {
+    int cw = (int)std::ceil(w / s), ch = (int)std::ceil(h / s);
+    Pass p;
+    p.model = Model::FullRange;
+    p.at = {(s - 1) / 2, (s - 1) / 2, s};
+    p.tw = round_up(cw, 32);
+    p.th = round_up(ch, 32);
+    p.min_score = kMinScoreFull;
+    passes.push_back(p);
+    if (std::max(cw, ch) <= 400) break;
+    s *= 4;
+  }
+  passes.push_back(letterbox_pass(Model::ShortRange, width, height, true));
+  return passes;
+}
+
+void detect_faces(const Image& img, const std::vector<Pass>& passes, std::vector<Candidate>& faces) {
+  Workspace& ws = workspace();
+  ws.candidates.clear();
+  faces.clear();
+  for (const Pass& pass : passes) {
+    const Network* net = network(pass.model);
+    if (!net || pass.th <= 0 || pass.tw <= 0 || pass.th % net->stride() || pass.tw % net->stride()) continue;
+    const Plan& plan = ws.plan_for(*net, pass.th, pass.tw);
+    if (!plan.valid) continue;
+    float* base = ws.arena.reserve(plan.floats);
+    float* input = base + plan.offsets[net->graph().input];
+    if (pass.area) sample_area(img, pass.at, input, pass.th, pass.tw, ws.scratch);
+    else sample_bilinear(img, pass.at, input, pass.th, pass.tw);
+    net->run(plan, ws.arena);
+    decode_heads(*net, plan, base, pass.min_score, pass.at, ws.candidates);
+  }
+  weighted_nms(ws.candidates, kNmsIou, faces);
+}
+
+size_t workspace_bytes() {
+  Workspace& ws = workspace();
+  size_t plans = 0;
+  for (const auto& p : ws.plans) plans += p.plan.shapes.capacity() * sizeof(TensorShape) + p.plan.offsets.capacity() * sizeof(size_t);
+  return ws.arena.capacity() * sizeof(float) + ws.scratch.capacity() * sizeof(float) +
+         ws.candidates.capacity() * sizeof(Candidate) + plans;
+}
+
+}  // namespace detect

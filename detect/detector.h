@@ -1,0 +1,40 @@
+// Face detection over a whole frame: one or more network passes over resampled copies of the
+// frame, merged by weighted NMS. All buffers live in a per-thread workspace that only grows.
+#pragma once
+#include <vector>
+
+#include "candidates.h"
+#include "models.h"
+#include "sampling.h"
+
+namespace detect {
+
+// One network run: which model, where its input tensor sits on the source image, its size and
+// how it is sampled.
+struct Pass {
+  Model model = Model::FullRange;
+  Placement at;
+  int th = 0, tw = 0;
+  bool area = true;        // area-averaged (antialiased) sampling, else MediaPipe's bilinear
+  float min_score = 0.5f;
+};
+
+// Frames above this many pixels are scaled down before the finest pass; it bounds time and memory.
+constexpr double kMaxPixels = 1920.0 * 1088.0;
+constexpr float kMinScoreFull = 0.6f, kMinScoreShort = 0.5f, kNmsIou = 0.3f;
+
+// MediaPipe's input for one model: the whole image letterboxed into the model's square tensor.
+Pass letterbox_pass(Model model, int width, int height, bool area);
+
+// The passes detect_faces runs for a frame: the full-range network on the frame at its own size
+// (padded to the network's stride), then on copies scaled down 4x at a time, then the short-range
+// network on the letterboxed frame for faces filling it.
+std::vector<Pass> plan_passes(int width, int height);
+
+// Runs the passes and merges their candidates. Faces come in score order, in source pixels.
+void detect_faces(const Image& img, const std::vector<Pass>& passes, std::vector<Candidate>& faces);
+
+// Bytes of per-thread working memory currently held by the calling thread.
+size_t workspace_bytes();
+
+}  // namespace detect

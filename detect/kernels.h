@@ -1,0 +1,41 @@
+// Compute kernels of the detector network. Activations are NHWC with the channel stride rounded up
+// to a multiple of 8 (the padding channels hold zeros). The same kernel source is compiled once per
+// instruction set (portable, AVX2+FMA, AVX-512) and the best one the CPU runs is picked at run time.
+#pragma once
+#include <cstddef>
+
+namespace detect {
+
+constexpr int kLanes = 8;
+inline int padded_channels(int c) { return (c + kLanes - 1) / kLanes * kLanes; }
+
+// One activation tensor: h rows of w pixels, `cs` floats per pixel.
+struct Act {
+  float* p = nullptr;
+  int h = 0, w = 0, cs = 0;
+};
+
+struct KernelSet {
+  const char* name;
+  // out = act(in x W + bias [+ res]); W packed as [cout/8][cin][8]; res has rcs <= out.cs channels
+  // (missing channels count as zero).
+  void (*conv1x1)(const Act& in, int cin, const float* w, const float* bias, const Act& out, const float* res, int rcs, bool relu);
+  // Dense k x k conv with few input channels (the stem). W packed as [kh][kw][cin][out.cs].
+  void (*conv_direct)(const Act& in, int cin, int kh, int kw, int sh, int sw, int pt, int pl,
+                      const float* w, const float* bias, const Act& out, bool relu);
+  // Depthwise k x k conv; W packed as [kh*kw][cs].
+  void (*depthwise)(const Act& in, int kh, int kw, int sh, int sw, int pt, int pl,
+                    const float* w, const float* bias, const Act& out, bool relu);
+  // 2x2 stride-2 max pool; taps beyond the input edge are ignored.
+  void (*maxpool2)(const Act& in, const Act& out, bool relu);
+  // out = act(a + b), b with bcs <= out.cs channels; a null `a` counts as zero (copy / channel pad).
+  void (*add)(const float* a, const float* b, int bcs, const Act& out, bool relu);
+  // Bilinear 2x upsampling, half-pixel centres or not, edges clamped.
+  void (*resize2x)(const Act& in, const Act& out, bool half_pixel, bool relu);
+};
+
+const KernelSet& portable_kernels();
+// The fastest kernel set this CPU supports.
+const KernelSet& best_kernels();
+
+}  // namespace detect

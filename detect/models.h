@@ -1,0 +1,16 @@
+// The two BlazeFace networks compiled into the library, loaded on first use.
+#pragma once
+#include "network.h"
+
+namespace detect {
+
+enum class Model { ShortRange, FullRange };
+
+// The network for `model` with the fastest kernels this CPU runs, or null when the embedded
+// model cannot be read. Thread-safe; built once per process.
+const Network* network(Model model);
+
+// The same network with an explicit kernel set (tests and benchmarks compare kernel builds).
+std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels);
+
+}  // namespace detect

@@ -1,0 +1,57 @@
+// Runs a detector graph at any input size (a multiple of the network's total stride). Weights are
+// packed once for the kernel set; activations live in a caller-owned arena laid out by a plan that
+// is computed once per input size.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "graph.h"
+#include "kernels.h"
+
+namespace detect {
+
+struct TensorShape { int h = 0, w = 0, c = 0, cs = 0; };
+
+// Where each value lives in the arena for one input size.
+struct Plan {
+  int in_h = 0, in_w = 0;
+  std::vector<TensorShape> shapes;   // per value
+  std::vector<size_t> offsets;       // per value, in floats
+  size_t floats = 0;                 // arena size
+  bool valid = false;
+};
+
+// Growable float storage, 64-byte aligned; it only grows.
+class Arena {
+ public:
+  float* reserve(size_t floats);
+  size_t capacity() const { return cap_; }
+ private:
+  struct Free { void operator()(float* p) const; };
+  std::unique_ptr<float, Free> data_;
+  size_t cap_ = 0;
+};
+
+class Network {
+ public:
+  Network(Graph graph, const KernelSet& kernels);
+  const Graph& graph() const { return g_; }
+  const KernelSet& kernels() const { return *k_; }
+  // Input sizes must be a multiple of this.
+  int stride() const { return stride_; }
+  Plan plan(int h, int w) const;
+  // Runs the layers; the input (h x w x 3 floats, RGB in [-1,1]) is read from the arena at
+  // plan.offsets[graph().input]. Returns the arena base.
+  float* run(const Plan& plan, Arena& arena) const;
+  // A view of value v after run().
+  Act view(const Plan& plan, float* base, int v) const;
+
+ private:
+  struct Packed { std::vector<float, std::allocator<float>> w, bias; int pt = 0, pl = 0; };
+  Graph g_;
+  const KernelSet* k_;
+  std::vector<Packed> packed_;
+  int stride_ = 1;
+};
+
+}  // namespace detect

@@ -1,0 +1,59 @@
+#include "photo.h"
+
+#include <algorithm>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+Photo load_photo(const std::string& path) {
+  Photo p;
+  int n = 0;
+  unsigned char* rgb = stbi_load(path.c_str(), &p.width, &p.height, &n, 3);
+  if (!rgb) return {};
+  p.bgr.resize((size_t)p.width * p.height * 3);
+  for (size_t i = 0; i < p.bgr.size(); i += 3) {
+    p.bgr[i] = rgb[i + 2];
+    p.bgr[i + 1] = rgb[i + 1];
+    p.bgr[i + 2] = rgb[i];
+  }
+  stbi_image_free(rgb);
+  return p;
+}
+
+Photo resized(const Photo& src, int w, int h) {
+  Photo out = canvas(w, h, 0);
+  const double sx = (double)src.width / w, sy = (double)src.height / h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int x0 = (int)(x * sx), x1 = std::max(x0 + 1, (int)((x + 1) * sx));
+      int y0 = (int)(y * sy), y1 = std::max(y0 + 1, (int)((y + 1) * sy));
+      for (int c = 0; c < 3; ++c) {
+        long sum = 0;
+        for (int yy = y0; yy < y1; ++yy)
+          for (int xx = x0; xx < x1; ++xx) sum += src.bgr[((size_t)yy * src.width + xx) * 3 + c];
+        out.bgr[((size_t)y * w + x) * 3 + c] = (uint8_t)(sum / ((long)(x1 - x0) * (y1 - y0)));
+      }
+    }
+  return out;
+}
+
+Photo canvas(int w, int h, uint8_t grey) {
+  Photo p;
+  p.width = w;
+  p.height = h;
+  p.bgr.assign((size_t)w * h * 3, grey);
+  return p;
+}
+
+void paste(Photo& dst, const Photo& src, int x, int y) {
+  for (int r = 0; r < src.height; ++r) {
+    int dy = y + r;
+    if (dy < 0 || dy >= dst.height) continue;
+    for (int c = 0; c < src.width; ++c) {
+      int dx = x + c;
+      if (dx < 0 || dx >= dst.width) continue;
+      std::copy_n(&src.bgr[((size_t)r * src.width + c) * 3], 3, &dst.bgr[((size_t)dy * dst.width + dx) * 3]);
+    }
+  }
+}

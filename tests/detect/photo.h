@@ -1,0 +1,29 @@
+// Test photographs as 8-bit BGR, the detector's input layout.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "detect/sampling.h"
+
+struct Photo {
+  int width = 0, height = 0;
+  std::vector<uint8_t> bgr;   // rows top-down, width*3 bytes each
+  detect::Image image() const { return {bgr.data(), width, height, (long)width * 3}; }
+  bool empty() const { return bgr.empty(); }
+};
+
+// Decodes a PNG or JPEG; empty when the file cannot be read.
+Photo load_photo(const std::string& path);
+
+// Area-resamples `src` to w x h.
+Photo resized(const Photo& src, int w, int h);
+
+// A w x h canvas of one grey level.
+Photo canvas(int w, int h, uint8_t grey);
+
+// Copies `src` onto `dst` with its top-left corner at (x, y).
+void paste(Photo& dst, const Photo& src, int x, int y);
+
+#define DETECT_DATA(name) GLINTMASK_SOURCE_DIR "/../shared/data/" name
+#define DETECT_PHOTO(name) GLINTMASK_SOURCE_DIR "/.cache/photos/" name
