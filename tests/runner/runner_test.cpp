@@ -1,0 +1,283 @@
+// glintmask-run driven as a VJ host would be used: the real binary loading a hand-written FFGL
+// effect (fake_plugin.cpp), checking its listing, rendered pixels, parameter setting and failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stb_image.h"
+#include "stb_image_write.h"
+
+namespace {
+
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> r;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) r.push_back(l);
+  return r;
+}
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
+};
+
+Picture read_png(const std::string& path) {
+  Picture p;
+  int n = 0;
+  unsigned char* d = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
+  if (d) p.rgba.assign(d, d + size_t(p.w) * p.h * 4);
+  stbi_image_free(d);
+  return p;
+}
+
+// Straight-alpha input, top row first; one half-transparent pixel exercises premultiplication.
+const uint8_t kInput[2][4][4] = {
+    {{200, 100, 50, 255}, {40, 80, 120, 255}, {255, 255, 255, 255}, {120, 60, 200, 128}},
+    {{0, 0, 0, 255}, {100, 150, 200, 255}, {60, 60, 60, 255}, {250, 10, 10, 255}},
+};
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = ::testing::TempDir() + "glintmask_runner_" + std::to_string(getpid()) + "/";
+    mkdir(dir_.c_str(), 0755);
+    stbi_write_png((dir_ + "input.png").c_str(), 4, 2, 4, kInput, 16);
+    std::ofstream(dir_ + "garbage.png") << "this is not a picture";
+  }
+
+  static RunResult run(const std::vector<std::string>& args, const std::string& mode = "") {
+    std::string cmd = "FAKE_PLUGIN_MODE=" + quote(mode) + " " + quote(RUNNER_PATH);
+    for (const std::string& a : args) cmd.append(" ").append(quote(a == "$FAKE" ? FAKE_PLUGIN_PATH : a));
+    cmd.append(" >").append(quote(dir_ + "stdout.txt")).append(" 2>").append(quote(dir_ + "stderr.txt"));
+    int status = std::system(cmd.c_str());
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = read_file(dir_ + "stdout.txt");
+    r.err = read_file(dir_ + "stderr.txt");
+    return r;
+  }
+
+  static std::string dir_;
+};
+std::string RunnerTest::dir_;
+
+TEST_F(RunnerTest, ListsWhatTheHostSeesOfEveryParameter) {
+  RunResult r = run({"$FAKE", "--list-params"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> expected = {
+      "plug-in \"Fake Tint\" id \"FKTN\", FFGL API 2.1, version 1.0, 5 parameters",
+      "index  name  display  type  default  range  [entries]  group",
+      "0  Tint  \"Tint Colour\"  option  default=0.75 (\"White\")  range=0..1  "
+      "entries=[0:\"Red\"=0, 1:\"Green\"=0.25, 2:\"Blue\"=0.5, 3:\"White\"=0.75]  group=\"Look\"",
+      "1  Gain  \"Gain\"  standard  default=1  range=0..2  group=\"Look\"",
+      "2  Invert  \"Invert\"  boolean  default=off  range=0..1  group=\"\"",
+      "3  Caption  \"Caption\"  text  default=\"hello\"  group=\"\"",
+      "4  Mask  \"Mask\"  file  default=\"\"  extensions=png,jpg  group=\"\"",
+  };
+  std::vector<std::string> listed;
+  for (const std::string& l : lines(r.out))
+    if (l.rfind("fake:", 0) != 0) listed.push_back(l);
+  EXPECT_EQ(listed, expected);
+  // The plug-in was initialised, instantiated on the viewport, deinstantiated and deinitialised;
+  // its log callback message reached the host.
+  EXPECT_NE(r.out.find("fake: instantiate 640x360"), std::string::npos);
+  EXPECT_NE(r.out.find("fake: deinitialise"), std::string::npos);
+  EXPECT_NE(r.err.find("plug-in log: fake: initialised"), std::string::npos);
+}
+
+TEST_F(RunnerTest, SetsParametersByNameEntryIndexAndBoolean) {
+  struct Case {
+    const char* set;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {"Tint=Green", "fake: set Tint = 0.25"},             // entry text: the entry's value is sent
+      {"Tint Colour=blue", "fake: set Tint = 0.5"},        // display name, entry text in any case
+      {"Tint_Colour=3", "fake: set Tint = 0.75"},          // entry index
+      {"Gain=1.5", "fake: set Gain = 1.5"},
+      {"Gain=2", "fake: set Gain = 2"},                    // range ends are inside
+      {"Invert=on", "fake: set Invert = 1"},
+      {"Invert=FALSE", "fake: set Invert = 0"},
+      {"Invert=1", "fake: set Invert = 1"},
+      {"Caption=two words=ok", "fake: set Caption = \"two words=ok\""},
+      {"Mask=/tmp/a b.png", "fake: set Mask = \"/tmp/a b.png\""},
+  };
+  std::vector<std::string> args = {"$FAKE", "--list-params"};
+  for (const Case& c : cases) args.insert(args.end(), {"--set", c.set});
+  RunResult r = run(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> sent;
+  for (const std::string& l : lines(r.out))
+    if (l.rfind("fake: set", 0) == 0) sent.push_back(l);
+  ASSERT_EQ(sent.size(), std::size(cases)) << r.out;
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], cases[i].sent) << cases[i].set;
+}
+
+// Each output pixel is the input pixel tinted, gained and maybe inverted, in straight alpha.
+TEST_F(RunnerTest, RendersTheInputThroughThePlugin) {
+  struct Case {
+    std::vector<std::string> extra;
+    float tint[3], gain;
+    bool invert;
+  };
+  const Case cases[] = {
+      {{}, {1, 1, 1}, 1, false},
+      {{"--set", "Tint=Red", "--set", "Gain=0.5"}, {1, 0, 0}, 0.5f, false},
+      {{"--set", "Tint=White", "--set", "Invert=on"}, {1, 1, 1}, 1, true},
+      // A larger hardware texture: the plug-in must sample only the image (maxUV < 1).
+      {{"--pad", "7x5", "--set", "Tint=Blue"}, {0, 0, 1}, 1, false},
+      {{"--pad", "4x3", "--set", "Gain=2"}, {1, 1, 1}, 2, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "out.png"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    std::remove((dir_ + "out.png").c_str());
+    RunResult r = run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    Picture out = read_png(dir_ + "out.png");
+    ASSERT_EQ(out.w, 4);
+    ASSERT_EQ(out.h, 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const uint8_t* in = kInput[y][x];
+        const uint8_t* px = out.at(x, y);
+        for (int ch = 0; ch < 3; ++ch) {
+          float v = std::min(255.f, in[ch] * c.tint[ch] * c.gain);
+          if (c.invert) v = 255 - v;
+          // One step of 8-bit premultiplication at alpha 128 is two steps straight.
+          EXPECT_NEAR(px[ch], v, in[3] == 255 ? 1 : 3) << "pixel " << x << "," << y << " channel " << ch << " with "
+                                                       << (c.extra.empty() ? "defaults" : c.extra.back());
+        }
+        EXPECT_EQ(px[3], in[3]);
+      }
+  }
+}
+
+TEST_F(RunnerTest, OutputSizeIsTheViewport) {
+  RunResult r = run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "big.png", "--size", "8x6"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("fake: instantiate 8x6"), std::string::npos);
+  Picture out = read_png(dir_ + "big.png");
+  ASSERT_EQ(out.w, 8);
+  ASSERT_EQ(out.h, 6);
+  EXPECT_EQ(std::vector<uint8_t>(out.at(0, 0), out.at(0, 0) + 4), std::vector<uint8_t>(kInput[0][0], kInput[0][0] + 4));
+  EXPECT_EQ(std::vector<uint8_t>(out.at(7, 5), out.at(7, 5) + 4), std::vector<uint8_t>(kInput[1][3], kInput[1][3] + 4));
+}
+
+TEST_F(RunnerTest, FramesCarryHostTimeAndBeatAndNumberedFiles) {
+  RunResult r = run({"$FAKE", "--pattern", "gray", "--size", "8x8", "--frames", "3", "--fps", "2", "--bpm", "120",
+                     "--output", dir_ + "anim.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> frames;
+  for (const std::string& l : lines(r.out))
+    if (l.rfind("fake: frame", 0) == 0) frames.push_back(l);
+  // Two beats a second, four beats to the bar.
+  EXPECT_EQ(frames, (std::vector<std::string>{"fake: frame time=0.0000 bpm=120 phase=0.0000",
+                                              "fake: frame time=0.5000 bpm=120 phase=0.2500",
+                                              "fake: frame time=1.0000 bpm=120 phase=0.5000"}));
+  for (const char* f : {"anim_0001.png", "anim_0002.png", "anim_0003.png"}) EXPECT_TRUE(exists(dir_ + f)) << f;
+  EXPECT_FALSE(exists(dir_ + "anim.png"));
+
+  r = run({"$FAKE", "--pattern", "bars", "--size", "8x8", "--frames", "2", "--output", dir_ + "f%03d.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(exists(dir_ + "f001.png"));
+  EXPECT_TRUE(exists(dir_ + "f002.png"));
+  EXPECT_EQ(read_png(dir_ + "f001.png").at(0, 0)[0], 255);  // the first bar is white
+}
+
+TEST_F(RunnerTest, FailsWithOneClearLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* mode;
+    const char* message;
+    int code;
+    const char* plugin_output;
+  };
+  const std::string img = dir_ + "input.png", out = dir_ + "fail.png";
+  const Case cases[] = {
+      {"missing plug-in", {dir_ + "nothere.so", "--list-params"}, "", "cannot open shared object file", 1, nullptr},
+      {"no plugMain", {NOT_A_PLUGIN_PATH, "--list-params"}, "", "(no plugMain): ", 1, nullptr},
+      {"API 1", {"$FAKE", "--list-params"}, "old-api", "uses FFGL API 1.0; version 2 or later is needed", 1, nullptr},
+      {"not an effect", {"$FAKE", "--list-params"}, "source", "is not an effect (type 1)", 1, nullptr},
+      {"instantiation", {"$FAKE", "--list-params"}, "bad-shader", "instantiation of plug-in \"Fake Tint\" failed", 1,
+       "Fragment Shader error: "},
+      {"unknown parameter", {"$FAKE", "--list-params", "--set", "Nope=1"}, "", "unknown parameter \"Nope\"", 1, nullptr},
+      {"out of range", {"$FAKE", "--list-params", "--set", "Gain=2.5"}, "", "Gain value 2.5 is out of its range 0 to 2",
+       1, nullptr},
+      {"not a number", {"$FAKE", "--list-params", "--set", "Gain=much"}, "", "\"much\" is not a number", 1, nullptr},
+      {"bad boolean", {"$FAKE", "--list-params", "--set", "Invert=maybe"}, "", "expected on, off, true, false, 1 or 0", 1,
+       nullptr},
+      {"bad entry", {"$FAKE", "--list-params", "--set", "Tint=Purple"}, "", "has no entry \"Purple\"", 1, nullptr},
+      {"entry index past the end", {"$FAKE", "--list-params", "--set", "Tint=4"}, "", "has no entry \"4\"", 1, nullptr},
+      {"unreadable image", {"$FAKE", "--input", dir_ + "missing.png", "--output", out}, "", "cannot read image", 1,
+       nullptr},
+      {"undecodable image", {"$FAKE", "--input", dir_ + "garbage.png", "--output", out}, "", "cannot decode image", 1,
+       nullptr},
+      {"failing frame", {"$FAKE", "--input", img, "--output", out}, "fail-frame",
+       "frame 1 failed: the plug-in returned FF_FAIL", 1, nullptr},
+      {"pad smaller than the image", {"$FAKE", "--input", img, "--output", out, "--pad", "3x2"}, "",
+       "is smaller than the image", 2, nullptr},
+      {"unsafe output pattern", {"$FAKE", "--input", img, "--output", dir_ + "%s.png", "--frames", "2"}, "",
+       "exactly one %d", 2, nullptr},
+      {"left-over GL state", {"$FAKE", "--input", img, "--output", out, "--check-state"}, "leak-state",
+       "GL state after frame 1 differs from the default: program ", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args, c.mode);
+    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
+    std::vector<std::string> own;
+    for (const std::string& l : lines(r.err))
+      if (l.rfind("glintmask-run:", 0) == 0) own.push_back(l);
+    ASSERT_EQ(own.size(), 1u) << c.what << "\n" << r.err;
+    EXPECT_EQ(own[0].rfind("glintmask-run: error: ", 0), 0u) << c.what;
+    EXPECT_NE(own[0].find(c.message), std::string::npos) << c.what << "\n" << own[0];
+    if (c.plugin_output) {
+      EXPECT_NE(r.out.find(c.plugin_output), std::string::npos) << c.what << "\n" << r.out;
+    }
+  }
+}
+
+TEST_F(RunnerTest, LeftOverGLStateIsAWarningWithoutCheckState) {
+  RunResult r = run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "leak.png"}, "leak-state");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("glintmask-run: warning: GL state after frame 1 differs from the default: program "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("blending is enabled"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("is bound to GL_TEXTURE_2D on unit 3"), std::string::npos) << r.err;
+  EXPECT_TRUE(exists(dir_ + "leak.png"));
+}
+
+}  // namespace
