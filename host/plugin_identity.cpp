@@ -1,0 +1,13 @@
+// The plug-in the host sees: "OVGM" / "Orvel Glintmask", an effect, version 1.0, one Face per instance.
+#include "face.h"
+#include "plugin_info.h"
+
+namespace ffglqs {
+
+const PluginIdentity& ThisPlugin() {
+  static const PluginIdentity id{{'O', 'V', 'G', 'M'}, "Orvel Glintmask", ffgl::FF_EFFECT, 2, 1, 1, 0, "", "",
+                                 [] { return static_cast<Plugin*>(new face::Face); }};
+  return id;
+}
+
+}  // namespace ffglqs
