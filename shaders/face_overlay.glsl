@@ -1,0 +1,195 @@
+// ---------------------------------------------------------------- Glintmask face overlay
+// Draws the chosen look over up to MAXF tracked faces. Geometry is in P-space (height 1, x from 0
+// to the aspect ratio, y up), colours are premultiplied and every result leaves through safePM.
+// The overlay stays locked to the picture: boxes, labels and cards do not sway with the body's
+// inertia, so the framework leaves the effect coordinate undisplaced.
+
+const int MAXF = 24;
+uniform vec4 faceBox[MAXF];   // texture coordinates x0, y0, x1, y1 (y1 is the top edge)
+uniform vec4 faceInfo[MAXF];  // alpha, id, confidence, age in seconds
+uniform vec4 faceEyes[MAXF];  // eye 1 (xy), eye 2 (zw)
+uniform vec4 faceNM[MAXF];    // nose (xy), mouth centre (zw)
+uniform int faceCount;
+uniform vec2 cardOff[MAXF];   // Face Card: P-space offset of each card
+uniform sampler2D labelTex;   // label atlas, one row per face slot, coverage in r
+uniform vec4 labelUV[MAXF];   // u0, v0 (top of the text), u1, v1 (bottom)
+uniform float fontLabels;     // 1 when labelTex holds this frame's labels
+
+// Palettes: tint dark, tint light, accent, label text.
+const int SP[16] = int[16](
+    0x080606, 0xd8cccc, 0xff1a1a, 0x140000,  // Surveillance Red
+    0x001405, 0x6aff8a, 0x19ff4a, 0x001405,  // Terminal Green
+    0x00101a, 0x7fe8ff, 0x00d0ff, 0x00101a,  // Cyan HUD
+    0x0a0a0a, 0xf0f0f0, 0xffffff, 0x0a0a0a); // Mono
+vec3 sp( int p, int i ) { return hex( SP[ clamp( p, 0, 3 ) * 4 + clamp( i, 0, 3 ) ] ); }
+
+// Hex digits 0-F as 5 x 5 bitmaps; bit 24 is the top-left pixel, rows top to bottom.
+const int HEXG[16] = int[16](
+    15324974, 4591758, 31504927, 31496254, 19496002, 33060926, 15235630, 32540804,
+    15252014, 15252526, 15269425, 32045630, 16269839, 32032318, 33061407, 33061392);
+
+// Coverage of glyph g at lp in its cell [0,1)^2: 6 x 7 sub-cells, the bitmap in columns 0-4 and
+// rows 1-5 counted from the bottom.
+float glyph( vec2 lp, int g )
+{
+    if( lp.x < 0.0 || lp.y < 0.0 || lp.x >= 1.0 || lp.y >= 1.0 ) return 0.0;
+    int c = int( floor( 6.0 * lp.x ) ), r = int( floor( 7.0 * lp.y ) );
+    if( c > 4 || r < 1 || r > 5 ) return 0.0;
+    return float( ( HEXG[ clamp( g, 0, 15 ) ] >> ( 24 - ( 5 * ( 5 - r ) + c ) ) ) & 1 );
+}
+
+// What every path starts from.
+struct Frag
+{
+    vec2 uv;     // normalised 0..1 over the visible image
+    vec2 P;      // P-space position
+    float px;    // one output pixel
+    int pal;     // palette index
+    vec4 s;      // source, premultiplied
+    vec3 rgb;    // source, straight
+    float L;     // source luma
+    float grain; // per-pixel noise, new every frame
+};
+
+// ---- default path: Surveillance and Crowd Color
+
+// "IDID CC": four hex digits of the scrambled id, a gap, two confidence digits, on an accent plate.
+vec4 hexLabel( vec4 acc, Frag f, vec2 lo, vec2 hi, float lw, float a, float id, float conf, vec3 accent, vec3 ink )
+{
+    float lh = max( 16.0 * f.px * Label_Size, 0.16 * ( hi.y - lo.y ) );
+    float cw = 0.62 * lh;
+    vec2 l0 = vec2( lo.x - 3.0 * lw, hi.y + 3.0 * lw );
+    vec2 l1 = vec2( max( hi.x + 3.0 * lw, l0.x + 7.6 * cw ), l0.y + lh );
+    if( all( greaterThanEqual( f.P, l0 ) ) && all( lessThan( f.P, l1 ) ) )
+    {
+        vec2 lp = ( f.P - l0 - vec2( 0.3 * cw, 0.08 * lh ) ) / vec2( cw, 0.84 * lh );
+        int ci = int( floor( lp.x ) );
+        uint v = uint( max( id, 0.0 ) ) * 40503u + 7919u;
+        int cf = int( clamp( conf, 0.0, 0.99 ) * 100.0 );
+        int dg = -1;
+        if( ci >= 0 && ci <= 3 ) dg = int( ( v >> uint( 4 * ( 3 - ci ) ) ) & 15u );
+        else if( ci == 5 ) dg = cf / 10;
+        else if( ci == 6 ) dg = cf % 10;
+        float txt = dg >= 0 ? glyph( vec2( fract( lp.x ), lp.y ), dg ) : 0.0;
+        acc = over( vec4( mix( accent, ink, txt ), 1.0 ) * a, acc );
+    }
+    return over( brandLogoBeside( f.P, l0, lh ) * a, acc );
+}
+
+// The slot's font-rendered label on an accent bar above the box, zooming, swaying and glitching.
+vec4 fontLabel( vec4 acc, Frag f, int i, vec2 lo, vec2 hi, float lw, float a, float id, vec3 accent, vec3 ink )
+{
+    vec4 r = labelUV[ i ];
+    float lh = max( 16.0 * f.px * Label_Size, 0.16 * ( hi.y - lo.y ) );
+    float asp = ( r.z - r.x ) * 1024.0 / max( ( r.w - r.y ) * 1152.0, 1.0 );
+    float tw = lh * max( asp, 0.5 );
+    float ph = 1.7 * id;
+    float zs = 1.0 + 0.09 * Text_Zoom * sin( 1.9 * time + ph );
+    float sw = 0.07 * Text_Sway * sin( 1.3 * time + 2.1 * ph );
+    vec2 c0 = vec2( 0.5 * ( lo.x + hi.x ) + 0.18 * Text_Sway * lh * sin( 0.9 * time + ph ), hi.y + 3.0 * lw + 0.62 * lh );
+    vec2 q = f.P - c0;
+    q = vec2( cos( sw ) * q.x + sin( sw ) * q.y, -sin( sw ) * q.x + cos( sw ) * q.y ) / zs;
+    float nk = floor( 14.0 * time );
+    float band = floor( ( q.y / lh + 0.5 ) * 6.0 );
+    if( hash21( vec2( nk, band + id ) ) < 0.35 * Text_Noise ) q.x += ( hash21( vec2( band, nk + 3.0 ) ) - 0.5 ) * lh * Text_Noise;
+    vec2 tq = vec2( q.x / ( tw + 0.5 * lh ) + 0.5, q.y / lh + 0.5 );
+    if( all( greaterThanEqual( tq, vec2( 0.0 ) ) ) && all( lessThanEqual( tq, vec2( 1.0 ) ) ) )
+    {
+        vec2 tt = vec2( q.x / tw + 0.5, q.y / lh + 0.5 );
+        float txt = 0.0;
+        if( tt.x >= 0.0 && tt.x <= 1.0 )
+        {
+            float split = hash21( vec2( nk, id ) ) >= 0.85 ? 0.004 * Text_Noise : 0.0;
+            vec2 t = vec2( mix( r.x, r.z, tt.x ), mix( r.w, r.y, tt.y ) );
+            txt = max( textureLod( labelTex, t, 0.0 ).r, 0.6 * textureLod( labelTex, t + vec2( split, 0.0 ), 0.0 ).r );
+        }
+        float flick = hash21( vec2( 1.3 * nk, id ) ) >= 0.9 ? 1.0 - 0.35 * Text_Noise : 1.0;
+        acc = over( vec4( mix( accent, ink, txt ), 1.0 ) * a * flick, acc );
+    }
+    return over( brandLogoBeside( q, vec2( -0.5 * ( tw + 0.5 * lh ), -0.5 * lh ), lh ) * a, acc );
+}
+
+vec4 styleDefault( Frag f, bool crowd )
+{
+    vec3 tinted = crowd ? vec3( clamp( ( f.L - 0.5 ) * 1.25 + 0.5 + f.grain, 0.0, 1.0 ) )
+                        : mix( sp( f.pal, 0 ), sp( f.pal, 1 ), clamp( 1.1 * f.L + f.grain, 0.0, 1.0 ) );
+    vec3 col = mix( f.rgb, tinted, Tint );
+    vec3 accent = sp( f.pal, 2 ), ink = sp( f.pal, 3 );
+    float lw = max( Line_Width, 0.5 ) * f.px;
+    vec4 acc = vec4( 0.0 );
+    float inside = 0.0;
+    for( int i = 0; i < MAXF; i++ )
+    {
+        if( i >= faceCount ) break;
+        float a = faceInfo[ i ].x;
+        if( a <= 0.001 ) continue;
+        vec2 lo = toP( faceBox[ i ].xy ), hi = toP( faceBox[ i ].zw ), sz = hi - lo;
+        vec2 d = min( f.P - lo, hi - f.P );
+        float inBox = min( d.x, d.y ) >= 0.0 ? 1.0 : 0.0;
+        inside = max( inside, inBox * a );
+        float outline = min( d.x, d.y ) < lw ? inBox : 0.0;
+        // L-shaped brackets 3 lw thick just outside each corner, arms 22 % of the shorter side
+        vec2 e = max( lo - f.P, f.P - hi );
+        vec2 cd = min( abs( f.P - lo ), abs( f.P - hi ) );
+        float em = max( e.x, e.y );
+        float bracket = ( em >= 0.0 && em <= 3.0 * lw && min( cd.x, cd.y ) <= 3.0 * lw
+                          && max( cd.x, cd.y ) <= 0.22 * min( sz.x, sz.y ) ) ? 1.0 : 0.0;
+        acc = over( vec4( accent, 1.0 ) * max( outline, bracket ) * a, acc );
+        if( Labels )
+            acc = fontLabels > 0.5 ? fontLabel( acc, f, i, lo, hi, lw, a, faceInfo[ i ].y, accent, ink )
+                                   : hexLabel( acc, f, lo, hi, lw, a, faceInfo[ i ].y, faceInfo[ i ].z, accent, ink );
+        // scan line sweeping the box bottom to top every 1.25 s, each slot with its own phase
+        float sy = lo.y + sz.y * fract( 0.8 * faceInfo[ i ].w + 0.37 * float( i ) );
+        float scan = inBox * ( 1.0 - smoothstep( 0.0, 2.0 * f.px, abs( f.P.y - sy ) ) ) * 0.5 * Scan * a;
+        acc = over( vec4( accent, 1.0 ) * scan, acc );
+    }
+    vec3 popc = crowd ? mix( f.rgb, vec3( 1.0, 0.42, 0.12 ) * ( 0.25 + 1.2 * f.L ), 0.65 )
+                      : mix( f.rgb, sp( f.pal, 1 ) * ( 0.25 + f.L ), 0.25 );
+    col = mix( col, popc, inside * Face_Pop );
+    if( fract( gl_FragCoord.y * 0.5 ) >= 0.5 ) col *= 1.0 - 0.25 * Scanlines;
+    return safePM( over( acc, vec4( col * f.s.a, f.s.a ) ) );
+}
+
+// ---- styles with their own paths; until a path is written it shows the Surveillance look
+vec4 styleFaceCard( Frag f ) { return styleDefault( f, false ); }
+vec4 styleMeasure( Frag f ) { return styleDefault( f, false ); }
+vec4 styleMesh( Frag f ) { return styleDefault( f, false ); }
+vec4 stylePanels( Frag f ) { return styleDefault( f, false ); }
+vec4 styleFeatureHack( Frag f ) { return styleDefault( f, false ); }
+vec4 styleFlowerVeil( Frag f ) { return styleDefault( f, false ); }
+vec4 styleEyeBand( Frag f ) { return styleDefault( f, false ); }
+vec4 styleCircuit( Frag f ) { return styleDefault( f, false ); }
+vec4 styleEyeClone( Frag f ) { return styleDefault( f, false ); }
+
+// Eye Clone layout table, one texel per (clone k, face slot i): clone centre in P-space, scale,
+// eye selector. Clones jump to new places every 1 / Clone_Rate seconds.
+vec4 fxPre( vec2 uv )
+{
+    float k = floor( 40.0 * uv.x ), i = floor( 24.0 * uv.y );
+    vec3 h = hash32( vec2( k + 50.0 * i, 0.37 * floor( time * Clone_Rate ) ) );
+    return vec4( ( 0.08 + 0.84 * h.x ) * ASPECT(), 0.08 + 0.84 * h.y, 1.2 + 1.6 * h.z, h.z );
+}
+
+void main()
+{
+    Frag f;
+    f.uv = i_uv / maxUV;
+    f.P = toP( f.uv );
+    f.px = PX();
+    f.pal = int( Palette + 0.5 );
+    f.s = srcPM( f.uv );
+    f.rgb = f.s.a > 0.0001 ? f.s.rgb / f.s.a : vec3( 0.0 );
+    f.L = luma( f.rgb );
+    f.grain = ( hash21( gl_FragCoord.xy + fract( 7.3 * time ) * 100.0 ) - 0.5 ) * 0.08 * Grain;
+    int style = int( Style + 0.5 );
+    if( style == 10 ) fragColor = styleFaceCard( f );
+    else if( style == 6 ) fragColor = styleMeasure( f );
+    else if( style == 7 ) fragColor = styleMesh( f );
+    else if( style == 4 ) fragColor = stylePanels( f );
+    else if( style == 8 ) fragColor = styleFeatureHack( f );
+    else if( style == 9 ) fragColor = styleFlowerVeil( f );
+    else if( style == 5 ) fragColor = styleEyeBand( f );
+    else if( style == 3 ) fragColor = styleCircuit( f );
+    else if( style == 2 ) fragColor = styleEyeClone( f );
+    else fragColor = styleDefault( f, style == 1 );
+}
