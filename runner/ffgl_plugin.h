@@ -21,13 +21,13 @@ struct ParamInfo {
   uint32_t type = ffgl::FF_TYPE_STANDARD;
   uint32_t usage = 0;
   bool visible = true;
-  float default_value = 0;    // float kinds
-  std::string default_text;   // text and file kinds
-  float min = 0, max = 1;     // 41
-  std::vector<ParamElement> elements;  // option entries
-  std::vector<uint32_t> separators;    // option entries a separator goes before
+  float default_value = 0;              // float kinds
+  std::string default_text;             // text and file kinds
+  float min = 0, max = 1;               // 41
+  std::vector<ParamElement> elements;   // option entries
+  std::vector<uint32_t> separators;     // option entries a separator goes before
   std::vector<std::string> extensions;  // file kind
-  std::string group;  // 50; empty = ungrouped
+  std::string group;                    // 50; empty = ungrouped
 
   bool is_text() const { return type == ffgl::FF_TYPE_TEXT || type == ffgl::FF_TYPE_FILE; }
   // The name the host shows: the display name, else the name.

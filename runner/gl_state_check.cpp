@@ -42,7 +42,8 @@ std::vector<std::string> gl_state_differences() {
   std::vector<std::string> out;
   if (GLint prog = get_int(GL_CURRENT_PROGRAM)) out.push_back("program " + std::to_string(prog) + " is in use");
   GLint active = get_int(GL_ACTIVE_TEXTURE);
-  if (active != GL_TEXTURE0) out.push_back("active texture unit is " + std::to_string(active - GL_TEXTURE0) + " (expected 0)");
+  if (active != GL_TEXTURE0)
+    out.push_back("active texture unit is " + std::to_string(active - GL_TEXTURE0) + " (expected 0)");
 
   static const Binding textures[] = {
       {GL_TEXTURE_BINDING_1D, "GL_TEXTURE_1D"},
@@ -110,7 +111,8 @@ std::vector<std::string> gl_host_target_differences(uint32_t fbo, int x, int y, 
   std::vector<std::string> out;
   GLint bound = get_int(GL_DRAW_FRAMEBUFFER_BINDING);
   if (GLuint(bound) != fbo)
-    out.push_back("framebuffer " + std::to_string(bound) + " is bound (expected the host's " + std::to_string(fbo) + ")");
+    out.push_back("framebuffer " + std::to_string(bound) + " is bound (expected the host's " + std::to_string(fbo) +
+                  ")");
   GLint vp[4] = {};
   glGetIntegerv(GL_VIEWPORT, vp);
   if (vp[0] != x || vp[1] != y || vp[2] != width || vp[3] != height)

@@ -98,7 +98,8 @@ int run(const RunOptions& o) {
   const int hw = o.pad_width ? o.pad_width : input.width, hh = o.pad_height ? o.pad_height : input.height;
   if (hw < input.width || hh < input.height)
     return fail("--pad " + std::to_string(hw) + "x" + std::to_string(hh) + " is smaller than the image (" +
-                std::to_string(input.width) + "x" + std::to_string(input.height) + ")", 2);
+                    std::to_string(input.width) + "x" + std::to_string(input.height) + ")",
+                2);
   if (o.frames > 1 || o.output.find('%') != std::string::npos)
     if (!o.output.empty() && frame_file_name(o.output, 1, o.frames).empty())
       return fail("--output " + o.output + ": a pattern needs exactly one %d (use %% for a percent sign)", 2);
@@ -108,7 +109,7 @@ int run(const RunOptions& o) {
   FFGLPlugin plugin;
   if (!plugin.load(o.plugin) || !plugin.initialise() || !plugin.query_params()) return fail(plugin.error());
 
-  if (!gl.create(4, 1)) return fail("cannot create an OpenGL 4.1 core context: " + gl.error());
+  if (!gl.create(4, 1)) return fail("no GL context: " + gl.error());
   // Plug-ins built with the FFGL SDK call GL through the process's GLEW without initialising it.
   if (!load_gl_entry_points()) return fail("cannot load the OpenGL entry points (GLEW)");
 

@@ -33,8 +33,12 @@ const char* pattern_names() { return "bars, gradient, checker, gray, white"; }
 bool make_pattern(const std::string& name, int w, int h, Image& out) {
   static const uint8_t bars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                                      {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
-  int kind = name == "bars" ? 0 : name == "gradient" ? 1 : name == "checker" ? 2 : name == "gray" ? 3
-           : name == "white" ? 4 : -1;
+  int kind = name == "bars"       ? 0
+             : name == "gradient" ? 1
+             : name == "checker"  ? 2
+             : name == "gray"     ? 3
+             : name == "white"    ? 4
+                                  : -1;
   if (kind < 0 || w <= 0 || h <= 0) return false;
   out.width = w;
   out.height = h;
@@ -121,7 +125,8 @@ std::string frame_file_name(const std::string& out, int frame, int frames) {
   std::snprintf(suffix, sizeof suffix, "_%04d", frame);
   size_t slash = out.find_last_of('/');
   size_t dot = out.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == (slash == std::string::npos ? 0 : slash + 1))
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+      dot == (slash == std::string::npos ? 0 : slash + 1))
     return out + suffix;
   return out.substr(0, dot) + suffix + out.substr(dot);
 }

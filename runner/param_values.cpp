@@ -68,20 +68,35 @@ bool parse_param_value(const ParamInfo& p, std::string_view text, ParamValue& ou
     case FF_TYPE_BOOLEAN:
     case FF_TYPE_EVENT: {
       std::string t = lower(text);
-      if (t == "on" || t == "true" || t == "1") { out.number = 1; return true; }
-      if (t == "off" || t == "false" || t == "0") { out.number = 0; return true; }
+      if (t == "on" || t == "true" || t == "1") {
+        out.number = 1;
+        return true;
+      }
+      if (t == "off" || t == "false" || t == "0") {
+        out.number = 0;
+        return true;
+      }
       error = label + " is a " + param_type_name(p.type) + ": expected on, off, true, false, 1 or 0, got \"" +
               std::string(text) + "\"";
       return false;
     }
     case FF_TYPE_OPTION: {
       for (const ParamElement& e : p.elements)
-        if (e.name == text) { out.number = e.value; return true; }
+        if (e.name == text) {
+          out.number = e.value;
+          return true;
+        }
       const ParamElement* match = nullptr;
       int matches = 0;
       for (const ParamElement& e : p.elements)
-        if (lower(e.name) == lower(text)) { match = &e; ++matches; }
-      if (matches == 1) { out.number = match->value; return true; }
+        if (lower(e.name) == lower(text)) {
+          match = &e;
+          ++matches;
+        }
+      if (matches == 1) {
+        out.number = match->value;
+        return true;
+      }
       double index;
       if (parse_number(text, index) && index == std::floor(index) && index >= 0 && index < double(p.elements.size())) {
         out.number = p.elements[size_t(index)].value;
@@ -93,9 +108,7 @@ bool parse_param_value(const ParamInfo& p, std::string_view text, ParamValue& ou
       error = label + " has no entry \"" + std::string(text) + "\" (entries: " + entries + ")";
       return false;
     }
-    case FF_TYPE_BUFFER:
-      error = label + " is a buffer and cannot be set from the command line";
-      return false;
+    case FF_TYPE_BUFFER: error = label + " is a buffer and cannot be set from the command line"; return false;
     default: {
       double v;
       if (!parse_number(text, v)) {

@@ -211,9 +211,7 @@ FFMixed dispatch(uint32_t code, FFMixed input, void* id) {
     case FF_INITIALISE_V2:
       if (g_log) g_log("fake: initialised");
       return uint_result(FF_SUCCESS);
-    case FF_DEINITIALISE:
-      std::printf("fake: deinitialise\n");
-      return uint_result(FF_SUCCESS);
+    case FF_DEINITIALISE: std::printf("fake: deinitialise\n"); return uint_result(FF_SUCCESS);
     case FF_GET_EXTENDED_INFO: return ptr_result(&ext);
     case FF_GET_PLUGIN_CAPS:
       return uint_result(index == FF_CAP_SET_TIME || index == FF_CAP_MINIMUM_INPUT_FRAMES ||
@@ -237,20 +235,22 @@ FFMixed dispatch(uint32_t code, FFMixed input, void* id) {
     case FF_GET_PARAM_GROUP:
     case FF_GET_PARAM_DISPLAY_NAME: {
       auto* s = static_cast<GetStringStruct*>(input.PointerValue);
-      if (!s || s->parameterNumber >= kNumParams || (code == FF_GET_PARAM_DISPLAY_NAME && !in)) return uint_result(FF_FAIL);
-      copy_string(s, code == FF_GET_PARAM_GROUP ? kParams[s->parameterNumber].group : kParams[s->parameterNumber].display);
+      if (!s || s->parameterNumber >= kNumParams || (code == FF_GET_PARAM_DISPLAY_NAME && !in))
+        return uint_result(FF_FAIL);
+      copy_string(s,
+                  code == FF_GET_PARAM_GROUP ? kParams[s->parameterNumber].group : kParams[s->parameterNumber].display);
       return uint_result(FF_SUCCESS);
     }
     case FF_GET_NUM_PARAMETER_ELEMENTS: return uint_result(index == 0 ? 4 : 1);
     case FF_GET_PARAMETER_ELEMENT_NAME:
       return pair->ParameterNumber == 0 && pair->ElementNumber < 4 ? ptr_result(kTintNames[pair->ElementNumber])
-                                                                  : ptr_result(nullptr);
+                                                                   : ptr_result(nullptr);
     case FF_GET_PARAMETER_ELEMENT_VALUE:
       return float_result(pair->ParameterNumber == 0 && pair->ElementNumber < 4 ? kTintValues[pair->ElementNumber] : 0);
     case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS: return uint_result(index == 4 ? 2 : 0);
     case FF_GET_FILE_PARAMETER_EXTENSION:
       return pair->ParameterNumber == 4 && pair->ElementNumber < 2 ? ptr_result(kMaskExtensions[pair->ElementNumber])
-                                                                  : ptr_result(nullptr);
+                                                                   : ptr_result(nullptr);
     case FF_INSTANTIATE_GL: return instantiate(static_cast<const FFGLViewportStruct*>(input.PointerValue));
     default: break;
   }
@@ -261,11 +261,14 @@ FFMixed dispatch(uint32_t code, FFMixed input, void* id) {
       glDeleteVertexArrays(1, &in->vao);
       delete in;
       return uint_result(FF_SUCCESS);
-    case FF_PROCESS_OPENGL: return uint_result(process(in, static_cast<const ProcessOpenGLStruct*>(input.PointerValue)));
-    case FF_SET_PARAMETER: return uint_result(set_parameter(in, static_cast<const SetParameterStruct*>(input.PointerValue)));
+    case FF_PROCESS_OPENGL:
+      return uint_result(process(in, static_cast<const ProcessOpenGLStruct*>(input.PointerValue)));
+    case FF_SET_PARAMETER:
+      return uint_result(set_parameter(in, static_cast<const SetParameterStruct*>(input.PointerValue)));
     case FF_GET_PARAMETER:
       if (index >= kNumParams) return uint_result(FF_FAIL);
-      if (kParams[index].type == FF_TYPE_TEXT || kParams[index].type == FF_TYPE_FILE) return ptr_result(in->texts[index].c_str());
+      if (kParams[index].type == FF_TYPE_TEXT || kParams[index].type == FF_TYPE_FILE)
+        return ptr_result(in->texts[index].c_str());
       return float_result(in->values[index]);
     case FF_SET_TIME: in->time = *static_cast<const double*>(input.PointerValue); return uint_result(FF_SUCCESS);
     case FF_SET_BEATINFO: {

@@ -1,5 +1,7 @@
 // The default-state checker against a real context: each departure from the host's default state
 // is reported on its own, undoing it clears the report, and the check leaves the state alone.
+#include "gl_state_check.h"
+
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "gl_state_check.h"
 #include "headless_gl.h"
 
 namespace {
@@ -64,8 +65,16 @@ TEST_F(GLStateCheckTest, ReportsEachDepartureFromTheDefaultState) {
       {"is bound to GL_TEXTURE_2D on unit 0", [&] { glBindTexture(GL_TEXTURE_2D, tex); },
        [] { glBindTexture(GL_TEXTURE_2D, 0); }},
       {"is bound to GL_TEXTURE_2D on unit 15",
-       [&] { glActiveTexture(GL_TEXTURE15); glBindTexture(GL_TEXTURE_2D, tex); glActiveTexture(GL_TEXTURE0); },
-       [] { glActiveTexture(GL_TEXTURE15); glBindTexture(GL_TEXTURE_2D, 0); glActiveTexture(GL_TEXTURE0); }},
+       [&] {
+         glActiveTexture(GL_TEXTURE15);
+         glBindTexture(GL_TEXTURE_2D, tex);
+         glActiveTexture(GL_TEXTURE0);
+       },
+       [] {
+         glActiveTexture(GL_TEXTURE15);
+         glBindTexture(GL_TEXTURE_2D, 0);
+         glActiveTexture(GL_TEXTURE0);
+       }},
       {"is bound to GL_ARRAY_BUFFER", [&] { glBindBuffer(GL_ARRAY_BUFFER, buf); },
        [] { glBindBuffer(GL_ARRAY_BUFFER, 0); }},
       {"is bound to GL_PIXEL_PACK_BUFFER", [&] { glBindBuffer(GL_PIXEL_PACK_BUFFER, buf); },
@@ -73,11 +82,13 @@ TEST_F(GLStateCheckTest, ReportsEachDepartureFromTheDefaultState) {
       {"is bound to GL_UNIFORM_BUFFER", [&] { glBindBuffer(GL_UNIFORM_BUFFER, buf); },
        [] { glBindBuffer(GL_UNIFORM_BUFFER, 0); }},
       {"vertex array", [&] { glBindVertexArray(vao); }, [] { glBindVertexArray(0); }},
-      {"polygon mode", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, [] { glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); }},
+      {"polygon mode", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
+       [] { glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); }},
       {"face culling is enabled", [] { glEnable(GL_CULL_FACE); }, [] { glDisable(GL_CULL_FACE); }},
       {"front face", [] { glFrontFace(GL_CW); }, [] { glFrontFace(GL_CCW); }},
       {"blending is enabled", [] { glEnable(GL_BLEND); }, [] { glDisable(GL_BLEND); }},
-      {"blend equation (alpha)", [] { glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX); }, [] { glBlendEquation(GL_FUNC_ADD); }},
+      {"blend equation (alpha)", [] { glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX); },
+       [] { glBlendEquation(GL_FUNC_ADD); }},
       {"blend destination factor (RGB)", [] { glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO); },
        [] { glBlendFunc(GL_ONE, GL_ZERO); }},
       {"depth test is enabled", [] { glEnable(GL_DEPTH_TEST); }, [] { glDisable(GL_DEPTH_TEST); }},

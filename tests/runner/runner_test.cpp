@@ -76,8 +76,9 @@ class RunnerTest : public ::testing::Test {
     std::ofstream(dir_ + "garbage.png") << "this is not a picture";
   }
 
-  static RunResult run(const std::vector<std::string>& args, const std::string& mode = "") {
-    std::string cmd = "FAKE_PLUGIN_MODE=" + quote(mode) + " " + quote(RUNNER_PATH);
+  // env: "NAME=value" for the run, such as "FAKE_PLUGIN_MODE=bad-shader".
+  static RunResult run(const std::vector<std::string>& args, const std::string& env = "") {
+    std::string cmd = "env " + (env.empty() ? std::string() : quote(env) + " ") + quote(RUNNER_PATH);
     for (const std::string& a : args) cmd.append(" ").append(quote(a == "$FAKE" ? FAKE_PLUGIN_PATH : a));
     cmd.append(" >").append(quote(dir_ + "stdout.txt")).append(" 2>").append(quote(dir_ + "stderr.txt"));
     int status = std::system(cmd.c_str());
@@ -122,11 +123,11 @@ TEST_F(RunnerTest, SetsParametersByNameEntryIndexAndBoolean) {
     const char* sent;
   };
   const Case cases[] = {
-      {"Tint=Green", "fake: set Tint = 0.25"},             // entry text: the entry's value is sent
-      {"Tint Colour=blue", "fake: set Tint = 0.5"},        // display name, entry text in any case
-      {"Tint_Colour=3", "fake: set Tint = 0.75"},          // entry index
+      {"Tint=Green", "fake: set Tint = 0.25"},       // entry text: the entry's value is sent
+      {"Tint Colour=blue", "fake: set Tint = 0.5"},  // display name, entry text in any case
+      {"Tint_Colour=3", "fake: set Tint = 0.75"},    // entry index
       {"Gain=1.5", "fake: set Gain = 1.5"},
-      {"Gain=2", "fake: set Gain = 2"},                    // range ends are inside
+      {"Gain=2", "fake: set Gain = 2"},  // range ends are inside
       {"Invert=on", "fake: set Invert = 1"},
       {"Invert=FALSE", "fake: set Invert = 0"},
       {"Invert=1", "fake: set Invert = 1"},
@@ -219,43 +220,45 @@ TEST_F(RunnerTest, FramesCarryHostTimeAndBeatAndNumberedFiles) {
 TEST_F(RunnerTest, FailsWithOneClearLine) {
   struct Case {
     const char* what;
-    std::vector<std::string> args;
-    const char* mode;
-    const char* message;
+    const char* env;      // "NAME=value" for the run
+    const char* message;  // part of the error line
     int code;
-    const char* plugin_output;
+    std::vector<std::string> args;
+    const char* plugin_output = nullptr;  // part of what the plug-in printed itself
   };
   const std::string img = dir_ + "input.png", out = dir_ + "fail.png";
+  const std::vector<std::string> list = {"$FAKE", "--list-params"};
+  auto with = [&](std::vector<std::string> a, std::vector<std::string> more) {
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  const std::vector<std::string> render = {"$FAKE", "--input", img, "--output", out};
   const Case cases[] = {
-      {"missing plug-in", {dir_ + "nothere.so", "--list-params"}, "", "cannot open shared object file", 1, nullptr},
-      {"no plugMain", {NOT_A_PLUGIN_PATH, "--list-params"}, "", "(no plugMain): ", 1, nullptr},
-      {"API 1", {"$FAKE", "--list-params"}, "old-api", "uses FFGL API 1.0; version 2 or later is needed", 1, nullptr},
-      {"not an effect", {"$FAKE", "--list-params"}, "source", "is not an effect (type 1)", 1, nullptr},
-      {"instantiation", {"$FAKE", "--list-params"}, "bad-shader", "instantiation of plug-in \"Fake Tint\" failed", 1,
+      {"missing plug-in", "", "cannot open shared object file", 1, {dir_ + "nothere.so", "--list-params"}},
+      {"no plugMain", "", "(no plugMain): ", 1, {NOT_A_PLUGIN_PATH, "--list-params"}},
+      {"API 1", "FAKE_PLUGIN_MODE=old-api", "uses FFGL API 1.0; version 2 or later is needed", 1, list},
+      {"not an effect", "FAKE_PLUGIN_MODE=source", "is not an effect (type 1)", 1, list},
+      {"instantiation", "FAKE_PLUGIN_MODE=bad-shader", "instantiation of plug-in \"Fake Tint\" failed", 1, list,
        "Fragment Shader error: "},
-      {"unknown parameter", {"$FAKE", "--list-params", "--set", "Nope=1"}, "", "unknown parameter \"Nope\"", 1, nullptr},
-      {"out of range", {"$FAKE", "--list-params", "--set", "Gain=2.5"}, "", "Gain value 2.5 is out of its range 0 to 2",
-       1, nullptr},
-      {"not a number", {"$FAKE", "--list-params", "--set", "Gain=much"}, "", "\"much\" is not a number", 1, nullptr},
-      {"bad boolean", {"$FAKE", "--list-params", "--set", "Invert=maybe"}, "", "expected on, off, true, false, 1 or 0", 1,
-       nullptr},
-      {"bad entry", {"$FAKE", "--list-params", "--set", "Tint=Purple"}, "", "has no entry \"Purple\"", 1, nullptr},
-      {"entry index past the end", {"$FAKE", "--list-params", "--set", "Tint=4"}, "", "has no entry \"4\"", 1, nullptr},
-      {"unreadable image", {"$FAKE", "--input", dir_ + "missing.png", "--output", out}, "", "cannot read image", 1,
-       nullptr},
-      {"undecodable image", {"$FAKE", "--input", dir_ + "garbage.png", "--output", out}, "", "cannot decode image", 1,
-       nullptr},
-      {"failing frame", {"$FAKE", "--input", img, "--output", out}, "fail-frame",
-       "frame 1 failed: the plug-in returned FF_FAIL", 1, nullptr},
-      {"pad smaller than the image", {"$FAKE", "--input", img, "--output", out, "--pad", "3x2"}, "",
-       "is smaller than the image", 2, nullptr},
-      {"unsafe output pattern", {"$FAKE", "--input", img, "--output", dir_ + "%s.png", "--frames", "2"}, "",
-       "exactly one %d", 2, nullptr},
-      {"left-over GL state", {"$FAKE", "--input", img, "--output", out, "--check-state"}, "leak-state",
-       "GL state after frame 1 differs from the default: program ", 1, nullptr},
+      {"no 4.1 core context", "MESA_GL_VERSION_OVERRIDE=3.3",
+       "no GL context: EGL: cannot create an OpenGL 4.1 core context", 1, list},
+      {"unknown parameter", "", "unknown parameter \"Nope\"", 1, with(list, {"--set", "Nope=1"})},
+      {"out of range", "", "Gain value 2.5 is out of its range 0 to 2", 1, with(list, {"--set", "Gain=2.5"})},
+      {"not a number", "", "\"much\" is not a number", 1, with(list, {"--set", "Gain=much"})},
+      {"bad boolean", "", "expected on, off, true, false, 1 or 0", 1, with(list, {"--set", "Invert=maybe"})},
+      {"bad entry", "", "has no entry \"Purple\"", 1, with(list, {"--set", "Tint=Purple"})},
+      {"entry index past the end", "", "has no entry \"4\"", 1, with(list, {"--set", "Tint=4"})},
+      {"unreadable image", "", "cannot read image", 1, {"$FAKE", "--input", dir_ + "missing.png", "--output", out}},
+      {"undecodable image", "", "cannot decode image", 1, {"$FAKE", "--input", dir_ + "garbage.png", "--output", out}},
+      {"failing frame", "FAKE_PLUGIN_MODE=fail-frame", "frame 1 failed: the plug-in returned FF_FAIL", 1, render},
+      {"pad smaller than the image", "", "is smaller than the image", 2, with(render, {"--pad", "3x2"})},
+      {"unsafe output pattern", "", "exactly one %d", 2,
+       {"$FAKE", "--input", img, "--output", dir_ + "%s.png", "--frames", "2"}},
+      {"left-over GL state", "FAKE_PLUGIN_MODE=leak-state", "GL state after frame 1 differs from the default: program ",
+       1, with(render, {"--check-state"})},
   };
   for (const Case& c : cases) {
-    RunResult r = run(c.args, c.mode);
+    RunResult r = run(c.args, c.env);
     EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
     std::vector<std::string> own;
     for (const std::string& l : lines(r.err))
@@ -270,7 +273,8 @@ TEST_F(RunnerTest, FailsWithOneClearLine) {
 }
 
 TEST_F(RunnerTest, LeftOverGLStateIsAWarningWithoutCheckState) {
-  RunResult r = run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "leak.png"}, "leak-state");
+  RunResult r =
+      run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "leak.png"}, "FAKE_PLUGIN_MODE=leak-state");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("glintmask-run: warning: GL state after frame 1 differs from the default: program "),
             std::string::npos)
