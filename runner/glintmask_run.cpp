@@ -3,6 +3,7 @@
 // and writes them as PNG files.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -113,6 +114,10 @@ int run(const RunOptions& o) {
   // Plug-ins built with the FFGL SDK call GL through the process's GLEW without initialising it.
   if (!load_gl_entry_points()) return fail("cannot load the OpenGL entry points (GLEW)");
 
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  if (std::max({hw, hh, out_w, out_h}) > max_size)
+    return fail("textures larger than " + std::to_string(max_size) + " pixels are not supported by this GL");
   GLTexture input_tex, output_tex;
   GLFramebuffer fbo;
   upload_input(input, hw, hh, input_tex);
