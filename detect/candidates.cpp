@@ -5,8 +5,8 @@
 
 namespace detect {
 
-void decode_heads(const Network& net, const Plan& plan, float* base, float min_score, const Placement& at,
-                  std::vector<Candidate>& out) {
+void decode_heads(const Network& net, const Plan& plan, float* base, float min_score, float min_box,
+                  const Placement& at, std::vector<Candidate>& out) {
   const float min_logit = std::log(min_score / (1 - min_score));
   for (const Head& h : net.graph().heads) {
     Act s = net.view(plan, base, h.scores), b = net.view(plan, base, h.boxes);
@@ -21,7 +21,7 @@ void decode_heads(const Network& net, const Plan& plan, float* base, float min_s
           float logit = std::clamp(sp[a], -100.f, 100.f);
           if (!(logit >= min_logit)) continue;
           const float* r = bp + a * 16;
-          if (!(r[2] > 0) || !(r[3] > 0)) continue;
+          if (!(r[2] > 0) || !(r[3] > 0) || r[2] < min_box) continue;
           auto X = [&](float u) { return (float)(at.ox + (double)u * at.scale); };
           auto Y = [&](float v) { return (float)(at.oy + (double)v * at.scale); };
           Candidate c;

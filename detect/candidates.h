@@ -16,9 +16,10 @@ struct Candidate {
   float kp[12] = {};                       // (x, y) for each keypoint
 };
 
-// Appends the anchors scoring at least min_score, in source-image pixel coordinates.
-void decode_heads(const Network& net, const Plan& plan, float* base, float min_score, const Placement& at,
-                  std::vector<Candidate>& out);
+// Appends the anchors scoring at least min_score whose box is at least min_box tensor pixels wide,
+// in source-image pixel coordinates.
+void decode_heads(const Network& net, const Plan& plan, float* base, float min_score, float min_box,
+                  const Placement& at, std::vector<Candidate>& out);
 
 // Weighted NMS: each group of candidates overlapping the best remaining one by IoU > threshold
 // becomes one detection with the best score and score-weighted corners and keypoints. Empties `in`.

@@ -61,7 +61,10 @@ std::vector<Pass> plan_passes(int width, int height) {
     if (std::max(cw, ch) <= 400) break;
     s *= 4;
   }
+  // Faces filling much of the frame. Below about a fifth of the frame the short-range network's
+  // boxes come out too large while the full-range passes above find those faces well.
   passes.push_back(letterbox_pass(Model::ShortRange, width, height, true));
+  passes.back().min_box = 0.22f * passes.back().tw;
   return passes;
 }
 
@@ -79,7 +82,7 @@ void detect_faces(const Image& img, const std::vector<Pass>& passes, std::vector
     if (pass.area) sample_area(img, pass.at, input, pass.th, pass.tw, ws.scratch);
     else sample_bilinear(img, pass.at, input, pass.th, pass.tw);
     net->run(plan, ws.arena);
-    decode_heads(*net, plan, base, pass.min_score, pass.at, ws.candidates);
+    decode_heads(*net, plan, base, pass.min_score, pass.min_box, pass.at, ws.candidates);
   }
   weighted_nms(ws.candidates, kNmsIou, faces);
 }

@@ -17,6 +17,7 @@ struct Pass {
   int th = 0, tw = 0;
   bool area = true;        // area-averaged (antialiased) sampling, else MediaPipe's bilinear
   float min_score = 0.5f;
+  float min_box = 0;       // smaller boxes (tensor pixels) are left to the finer passes
 };
 
 // Frames above this many pixels are scaled down before the finest pass; it bounds time and memory.

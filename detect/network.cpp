@@ -127,7 +127,12 @@ Act Network::view(const Plan& plan, float* base, int v) const {
 
 float* Network::run(const Plan& plan, Arena& arena) const {
   float* base = arena.reserve(plan.floats);
-  for (size_t i = 0; i < g_.layers.size(); ++i) {
+  for (size_t i = 0; i < g_.layers.size(); ++i) run_layer(i, plan, base);
+  return base;
+}
+
+void Network::run_layer(size_t i, const Plan& plan, float* base) const {
+  {
     const Layer& L = g_.layers[i];
     const Packed& P = packed_[i];
     Act in = view(plan, base, L.in), out = view(plan, base, L.out);
@@ -159,7 +164,6 @@ float* Network::run(const Plan& plan, Arena& arena) const {
       case OpKind::Resize: k_->resize2x(in, out, L.half_pixel, L.relu); break;
     }
   }
-  return base;
 }
 
 }  // namespace detect

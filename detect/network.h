@@ -43,6 +43,8 @@ class Network {
   // Runs the layers; the input (h x w x 3 floats, RGB in [-1,1]) is read from the arena at
   // plan.offsets[graph().input]. Returns the arena base.
   float* run(const Plan& plan, Arena& arena) const;
+  // Runs layer i alone (benchmarks time the layers one by one); base is the reserved arena.
+  void run_layer(size_t i, const Plan& plan, float* base) const;
   // A view of value v after run().
   Act view(const Plan& plan, float* base, int v) const;
 

@@ -1,0 +1,90 @@
+// Detector speed: facedetect_cnn per call at the five Detection sizes (one thread), one network
+// pass per kernel build, and the time per op kind of the finest pass at 640 x 360.
+// Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+
+#include "detect/detector.h"
+#include "detect/facedetect_cnn.h"
+#include "photo.h"
+
+namespace {
+
+// A frame of the given size: messi5.jpg (one small face) stretched over it, with astronaut.png's
+// face pasted at two sizes, so the decoder and NMS have work as in a real scene.
+const Photo& scene(int w, int h) {
+  static std::map<std::pair<int, int>, Photo> cache;
+  auto& p = cache[{w, h}];
+  if (p.empty()) {
+    Photo messi = load_photo(DETECT_PHOTO("messi5.jpg")), astro = load_photo(DETECT_PHOTO("astronaut.png"));
+    if (messi.empty() || astro.empty()) return p = canvas(w, h, 128);
+    p = resized(messi, w, h);
+    paste(p, resized(astro, h / 3, h / 3), w / 20, h / 10);
+    paste(p, resized(astro, h / 8, h / 8), w * 3 / 4, h / 2);
+  }
+  return p;
+}
+
+const int kSizes[5][2] = {{320, 180}, {640, 360}, {960, 540}, {1280, 720}, {1920, 1080}};
+
+void BM_FacedetectCnn(benchmark::State& state) {
+  const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
+  Photo frame = scene(w, h);
+  std::vector<unsigned char> buffer(kFaceDetectBufferSize);
+  int faces = 0;
+  for (auto _ : state) {
+    int* r = facedetect_cnn(buffer.data(), frame.bgr.data(), w, h, w * 3);
+    faces = r ? *r : -1;
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+  state.counters["faces"] = faces;
+  state.counters["Mpix/s"] = benchmark::Counter((double)w * h * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FacedetectCnn)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One full-range pass over a 640 x 352 tensor with a given kernel build.
+void BM_FullRangePass(benchmark::State& state) {
+  const detect::KernelSet* sets[] = {&detect::portable_kernels(), &detect::best_kernels()};
+  const detect::KernelSet& k = *sets[state.range(0)];
+  auto net = detect::load_network(detect::Model::FullRange, k);
+  detect::Plan plan = net->plan(352, 640);
+  detect::Arena arena;
+  float* base = arena.reserve(plan.floats);
+  std::fill(base, base + plan.floats, 0.1f);
+  for (auto _ : state) benchmark::DoNotOptimize(net->run(plan, arena));
+  state.SetLabel(k.name);
+}
+BENCHMARK(BM_FullRangePass)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Time per op kind of the full-range pass over 640 x 360 (as the finest pass runs it).
+void BM_OpKinds640x360(benchmark::State& state) {
+  const detect::Network* net = detect::network(detect::Model::FullRange);
+  detect::Plan plan = net->plan(384, 640);
+  detect::Arena arena;
+  float* base = arena.reserve(plan.floats);
+  std::fill(base, base + plan.floats, 0.1f);
+  const char* names[] = {"conv1x1", "conv_stem", "depthwise", "maxpool", "add", "relu", "pad", "resize"};
+  std::map<std::string, double> seconds;
+  const auto& layers = net->graph().layers;
+  for (auto _ : state) {
+    for (size_t i = 0; i < layers.size(); ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      net->run_layer(i, plan, base);
+      auto t1 = std::chrono::steady_clock::now();
+      const auto& L = layers[i];
+      int kind = (int)L.kind;
+      std::string name = kind == 0 ? (L.kh == 1 ? names[0] : names[1]) : names[kind + 1];
+      seconds[name] += std::chrono::duration<double>(t1 - t0).count();
+    }
+  }
+  for (auto& [name, s] : seconds) state.counters[name + "_ms"] = 1e3 * s / state.iterations();
+  state.SetLabel(std::string(net->kernels().name) + " 640x384 tensor");
+}
+BENCHMARK(BM_OpKinds640x360)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,126 @@
+// The engine's parts: kernel builds agree, the model reader survives damaged files, weighted NMS
+// merges as MediaPipe does, and the pass plan covers the frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <detect_models.h>
+
+#include "detect/detector.h"
+#include "detect/graph.h"
+#include "photo.h"
+
+namespace {
+
+using detect::Candidate;
+
+// Every kernel build must compute the same network outputs as the portable one, at a size that
+// is not the nominal one and has edges on every side.
+TEST(EngineTest, KernelBuildsAgree) {
+  Photo p = load_photo(DETECT_DATA("sergey.png"));
+  ASSERT_FALSE(p.empty());
+  for (auto model : {detect::Model::ShortRange, detect::Model::FullRange}) {
+    auto ref = detect::load_network(model, detect::portable_kernels());
+    auto best = detect::load_network(model, detect::best_kernels());
+    ASSERT_TRUE(ref && best);
+    const int h = 3 * ref->stride(), w = 5 * ref->stride();
+    detect::Plan plan = ref->plan(h, w);
+    ASSERT_TRUE(plan.valid);
+    detect::Arena a1, a2;
+    std::vector<float> scratch;
+    float* b1 = a1.reserve(plan.floats);
+    float* b2 = a2.reserve(plan.floats);
+    detect::sample_area(p.image(), {100, 150, 3.0}, b1 + plan.offsets[ref->graph().input], h, w, scratch);
+    detect::sample_area(p.image(), {100, 150, 3.0}, b2 + plan.offsets[ref->graph().input], h, w, scratch);
+    ref->run(plan, a1);
+    best->run(plan, a2);
+    for (const auto& head : ref->graph().heads)
+      for (int v : {head.scores, head.boxes}) {
+        detect::Act x = ref->view(plan, b1, v), y = best->view(plan, b2, v);
+        double worst = 0;
+        for (size_t i = 0; i < (size_t)x.h * x.w * x.cs; ++i) worst = std::max(worst, (double)std::fabs(x.p[i] - y.p[i]));
+        EXPECT_LT(worst, 2e-3) << best->kernels().name << " value " << v;
+      }
+  }
+}
+
+// A damaged or truncated model file is refused (or read) without reading out of bounds.
+TEST(EngineTest, ModelReaderRejectsDamagedFiles) {
+  std::string_view file = models::file("face_detection_short_range.tflite");
+  ASSERT_FALSE(file.empty());
+  std::vector<uint8_t> bytes(file.begin(), file.end());
+  detect::Graph g;
+  std::string error;
+  ASSERT_TRUE(detect::parse_tflite(bytes, g, error)) << error;
+  for (size_t cut : {size_t{0}, size_t{7}, size_t{64}, bytes.size() / 3, bytes.size() - 5000}) {
+    std::vector<uint8_t> head(bytes.begin(), bytes.begin() + cut);
+    EXPECT_FALSE(detect::parse_tflite(head, g, error)) << "cut at " << cut;
+  }
+  // Overwrite runs of bytes across the structure part of the file with hostile offsets.
+  uint32_t seed = 12345;
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<uint8_t> bad = bytes;
+    seed = seed * 1664525u + 1013904223u;
+    size_t at = seed % bad.size();
+    for (size_t k = at; k < std::min(bad.size(), at + 4); ++k) bad[k] = (uint8_t)(seed >> (8 * (k - at)));
+    detect::parse_tflite(bad, g, error);
+    if (trial % 2) {
+      uint32_t big = 0x7ffffff0u;
+      memcpy(&bad[at & ~size_t{3}], &big, 4);
+      detect::parse_tflite(bad, g, error);
+    }
+  }
+}
+
+Candidate box(float score, float x, float y, float size, float kp = 0) {
+  Candidate c;
+  c.score = score;
+  c.x0 = x;
+  c.y0 = y;
+  c.x1 = x + size;
+  c.y1 = y + size;
+  for (float& k : c.kp) k = kp;
+  return c;
+}
+
+TEST(EngineTest, WeightedNmsMergesOverlapsByScore) {
+  // Two overlapping boxes (IoU 0.82) and one apart.
+  std::vector<Candidate> in{box(0.6f, 10, 0, 100, 20), box(0.9f, 0, 0, 100, 10), box(0.7f, 300, 300, 50, 5)}, out;
+  detect::weighted_nms(in, 0.3f, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_FLOAT_EQ(out[0].score, 0.9f);                          // the best score is kept
+  EXPECT_NEAR(out[0].x0, (0.9f * 0 + 0.6f * 10) / 1.5f, 1e-4);  // corners and points weighted by score
+  EXPECT_NEAR(out[0].x1, (0.9f * 100 + 0.6f * 110) / 1.5f, 1e-4);
+  EXPECT_NEAR(out[0].kp[3], (0.9f * 10 + 0.6f * 20) / 1.5f, 1e-4);
+  EXPECT_FLOAT_EQ(out[1].score, 0.7f);
+  EXPECT_FLOAT_EQ(out[1].x0, 300);
+}
+
+TEST(EngineTest, WeightedNmsMergesOnlyAboveThreshold) {
+  // Boxes of 100 shifted so that IoU is 1/3 (merges), 0.299 and 0 (kept apart).
+  for (auto [shift, merged] : {std::pair{50.f, true}, {54.f, false}, {100.f, false}}) {
+    std::vector<Candidate> in{box(0.9f, 0, 0, 100), box(0.8f, shift, 0, 100)}, out;
+    const float overlap = detect::iou(in[0], in[1]);
+    detect::weighted_nms(in, 0.3f, out);
+    EXPECT_EQ(out.size(), merged ? 1u : 2u) << "IoU " << overlap;
+  }
+}
+
+TEST(EngineTest, PassPlanCoversFrameAtItsOwnSizeFirst) {
+  struct Case { int w, h, levels; } cases[] = {{640, 360, 2}, {320, 180, 1}, {1920, 1080, 3}, {64, 64, 1}};
+  for (const Case& c : cases) {
+    auto passes = detect::plan_passes(c.w, c.h);
+    ASSERT_EQ((int)passes.size(), c.levels + 1) << c.w << "x" << c.h;
+    EXPECT_EQ(passes[0].at.scale, 1.0);
+    EXPECT_GE(passes[0].tw, c.w);
+    EXPECT_GE(passes[0].th, c.h);
+    EXPECT_EQ(passes[0].tw % 32, 0);
+    EXPECT_EQ(passes[0].th % 32, 0);
+    EXPECT_LT(passes[0].tw, c.w + 32);
+    EXPECT_EQ(passes.back().model, detect::Model::ShortRange);
+    for (size_t i = 1; i + 1 < passes.size(); ++i) EXPECT_EQ(passes[i].at.scale, 4 * passes[i - 1].at.scale);
+  }
+  EXPECT_TRUE(detect::plan_passes(0, 100).empty());
+}
+
+}  // namespace

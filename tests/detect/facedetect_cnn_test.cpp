@@ -1,0 +1,160 @@
+// The facedetect_cnn call contract: result layout, photographs with known face positions, and
+// hostile arguments.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "detect/detector.h"
+#include "detect/facedetect_cnn.h"
+#include "photo.h"
+
+namespace {
+
+struct Face {
+  int score, x, y, w, h;
+  int pts[10];   // eye, eye, nose, mouth, mouth
+};
+
+struct Result {
+  int* returned = nullptr;
+  std::vector<Face> faces;
+};
+
+Result run(const Photo& p, long step = 0) {
+  static std::vector<unsigned char> buffer(kFaceDetectBufferSize);
+  std::vector<unsigned char> rows;
+  unsigned char* bgr = const_cast<unsigned char*>(p.bgr.data());
+  if (step > (long)p.width * 3) {   // the same pixels with padded rows
+    rows.assign((size_t)step * p.height, 0xAB);
+    for (int y = 0; y < p.height; ++y) std::copy_n(&p.bgr[(size_t)y * p.width * 3], (size_t)p.width * 3, &rows[(size_t)y * step]);
+    bgr = rows.data();
+  }
+  Result r;
+  r.returned = facedetect_cnn(buffer.data(), bgr, p.width, p.height, step ? (int)step : p.width * 3);
+  int count;
+  memcpy(&count, buffer.data(), 4);
+  count = std::clamp(count, 0, kFaceDetectMaxFaces);
+  for (int i = 0; i < count; ++i) {
+    int16_t s[16];
+    memcpy(s, buffer.data() + 4 + 32 * i, 32);
+    Face f{s[0], s[1], s[2], s[3], s[4], {}};
+    for (int k = 0; k < 10; ++k) f.pts[k] = s[5 + k];
+    r.faces.push_back(f);
+  }
+  return r;
+}
+
+void expect_face(const Face& f, const Face& e, int box_tol, int pt_tol) {
+  EXPECT_GE(f.score, e.score);
+  EXPECT_LE(f.score, 100);
+  EXPECT_NEAR(f.x, e.x, box_tol);
+  EXPECT_NEAR(f.y, e.y, box_tol);
+  EXPECT_NEAR(f.w, e.w, box_tol);
+  EXPECT_NEAR(f.h, e.h, box_tol);
+  for (int k = 0; k < 10; ++k) EXPECT_NEAR(f.pts[k], e.pts[k], pt_tol) << "point value " << k;
+}
+
+// Positions checked by eye on the photographs (eyes on the pupils, nose tip, mouth centre).
+// The minimum score is the bar a clear frontal face must pass.
+TEST(FacedetectCnnPhotoTest, AstronautOneLargeFace) {
+  Photo p = load_photo(DETECT_PHOTO("astronaut.png"));
+  ASSERT_FALSE(p.empty()) << "run scripts/setup.sh to fetch the test photographs";
+  Result r = run(p);
+  ASSERT_EQ(r.faces.size(), 1u);
+  expect_face(r.faces[0], {85, 175, 72, 102, 102, {204, 104, 247, 107, 222, 129, 222, 148, 222, 148}}, 6, 4);
+}
+
+TEST(FacedetectCnnPhotoTest, MessiOneSmallFace) {
+  Photo p = load_photo(DETECT_PHOTO("messi5.jpg"));
+  ASSERT_FALSE(p.empty()) << "run scripts/setup.sh to fetch the test photographs";
+  Result r = run(p);
+  ASSERT_EQ(r.faces.size(), 1u);
+  expect_face(r.faces[0], {70, 227, 95, 36, 36, {240, 108, 252, 109, 250, 118, 247, 123, 247, 123}}, 4, 3);
+}
+
+TEST(FacedetectCnnPhotoTest, RowStepLargerThanWidthGivesSameResult) {
+  Photo p = load_photo(DETECT_PHOTO("messi5.jpg"));
+  ASSERT_FALSE(p.empty());
+  Result packed = run(p), padded = run(p, (long)p.width * 3 + 13);
+  ASSERT_EQ(padded.faces.size(), packed.faces.size());
+  for (size_t i = 0; i < packed.faces.size(); ++i) EXPECT_EQ(memcmp(&padded.faces[i], &packed.faces[i], sizeof(Face)), 0);
+}
+
+TEST(FacedetectCnnPhotoTest, ConcurrentCallsMatchASingleCall) {
+  Photo astro = load_photo(DETECT_PHOTO("astronaut.png")), messi = load_photo(DETECT_PHOTO("messi5.jpg"));
+  ASSERT_FALSE(astro.empty() || messi.empty());
+  auto count_and_box = [](const Photo& p, std::vector<int>& out) {
+    std::vector<unsigned char> buffer(kFaceDetectBufferSize);
+    for (int rep = 0; rep < 3; ++rep) {
+      facedetect_cnn(buffer.data(), const_cast<unsigned char*>(p.bgr.data()), p.width, p.height, p.width * 3);
+      int16_t s[16];
+      memcpy(s, buffer.data() + 4, 32);
+      out.insert(out.end(), s, s + 16);
+    }
+  };
+  std::vector<int> a1, m1, a2, m2;
+  count_and_box(astro, a1);
+  count_and_box(messi, m1);
+  std::thread t1([&] { count_and_box(astro, a2); }), t2([&] { count_and_box(messi, m2); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a1, a2);
+  EXPECT_EQ(m1, m2);
+}
+
+TEST(FacedetectCnnContractTest, NoBufferReturnsNull) {
+  Photo p = canvas(64, 64, 90);
+  EXPECT_EQ(facedetect_cnn(nullptr, p.bgr.data(), 64, 64, 192), nullptr);
+}
+
+// Bad arguments give a count of 0 and leave the rest of the buffer untouched.
+TEST(FacedetectCnnContractTest, BadArgumentsGiveNoFaces) {
+  Photo p = canvas(64, 64, 90);
+  struct Case { const char* what; bool null_pixels; int w, h, step; } cases[] = {
+      {"null pixels", true, 64, 64, 192}, {"zero width", false, 0, 64, 192}, {"zero height", false, 64, 0, 192},
+      {"negative width", false, -64, 64, 192}, {"negative height", false, 64, -5, 192},
+      {"step below width*3", false, 64, 64, 191}, {"negative step", false, 64, 64, -192},
+      {"width*3 overflows int", false, 0x40000000, 1, 192},
+  };
+  std::vector<unsigned char> buffer(kFaceDetectBufferSize + 64, 0x5A);
+  for (const Case& c : cases) {
+    int* r = facedetect_cnn(buffer.data(), c.null_pixels ? nullptr : p.bgr.data(), c.w, c.h, c.step);
+    EXPECT_EQ((void*)r, (void*)buffer.data()) << c.what;
+    EXPECT_EQ(*r, 0) << c.what;
+    for (size_t i = 4; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0x5A) << c.what << " wrote byte " << i;
+  }
+}
+
+TEST(FacedetectCnnContractTest, TinyAndThinImagesRunWithoutFaces) {
+  for (auto [w, h] : {std::pair{1, 1}, {2, 1}, {1, 3}, {5, 7}, {1, 20000}, {20000, 1}, {3, 4097}}) {
+    Photo p = canvas(w, h, 200);
+    Result r = run(p);
+    EXPECT_EQ(r.faces.size(), 0u) << w << "x" << h;
+  }
+}
+
+TEST(FacedetectCnnContractTest, VeryLargeImageIsProcessedWithinTheFrameBudget) {
+  // 24 Mpixel: processed at no more than kMaxPixels in the finest pass, with bounded memory.
+  for (auto [w, h] : {std::pair{6000, 4000}, {30000, 800}}) {
+    auto passes = detect::plan_passes(w, h);
+    ASSERT_FALSE(passes.empty());
+    double pixels = 0;
+    for (const auto& pass : passes) pixels += (double)pass.tw * pass.th;
+    EXPECT_LE((double)passes[0].tw * passes[0].th, 1.15 * detect::kMaxPixels) << w << "x" << h;
+    EXPECT_LE(pixels, 1.3 * detect::kMaxPixels) << w << "x" << h;
+  }
+  Photo astro = load_photo(DETECT_PHOTO("astronaut.png"));
+  ASSERT_FALSE(astro.empty());
+  Photo big = canvas(6000, 4000, 128);
+  paste(big, resized(astro, 1500, 1500), 2000, 1000);
+  Result r = run(big);
+  ASSERT_EQ(r.faces.size(), 1u);
+  // The astronaut's face, scaled by 1500/512, at (2000, 1000).
+  EXPECT_NEAR(r.faces[0].x, 2000 + 177 * 1500 / 512, 40);
+  EXPECT_NEAR(r.faces[0].w, 98 * 1500 / 512, 40);
+  EXPECT_LT(detect::workspace_bytes(), 400u << 20);
+}
+
+}  // namespace
