@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,6 +76,7 @@ class RunnerTest : public ::testing::Test {
     stbi_write_png((dir_ + "input.png").c_str(), 4, 2, 4, kInput, 16);
     std::ofstream(dir_ + "garbage.png") << "this is not a picture";
   }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
 
   // env: "NAME=value" for the run, such as "FAKE_PLUGIN_MODE=bad-shader".
   static RunResult run(const std::vector<std::string>& args, const std::string& env = "") {
