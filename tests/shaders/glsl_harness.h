@@ -3,6 +3,7 @@
 // and reads the pixels back.
 #pragma once
 #include <GL/glew.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <string>
@@ -76,5 +77,20 @@ Program Build(const std::string& fragment, std::string* log);
 // to the given output size (pre passes run at their own size for a larger picture); maxUV stays as
 // set (Build sets (1, 1)).
 Pixels Render(const Program& program, int w, int h, float resolutionW = 0, float resolutionH = 0);
+
+// Fixture: fails the test when there is no GL context; BuildChecked reports the compiler log.
+class GlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(EnsureContext(&error)) << error;
+  }
+  static Program BuildChecked(const std::string& fragment) {
+    std::string log;
+    Program p = Build(fragment, &log);
+    EXPECT_TRUE(p) << log;
+    return p;
+  }
+};
 
 }  // namespace glsl_test

@@ -32,38 +32,29 @@ void ExpectPixel(const Pixels& px, int x, int y, const Rgba& want, float tol, co
   }
 }
 
-class GlslLibraryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(glsl_test::EnsureContext(&error)) << error;
-  }
-  static Program BuildLibrary(const std::string& body) {
-    std::string log;
-    Program p = glsl_test::Build(glsl_test::LibraryProgramText(LibraryHeader(), body), &log);
-    EXPECT_TRUE(p) << log;
-    return p;
-  }
-};
-
 struct ExprCase {
   const char* expr;  // a vec4 expression; the uniform `zero` keeps the compiler from folding it
   Rgba want;
 };
 
-// Renders one pixel per case and compares it with the value worked out by hand.
-void CheckExpressions(const std::vector<ExprCase>& cases) {
-  std::string body = "uniform float zero;\nvec4 caseValue( int k )\n{\n";
-  for (size_t k = 0; k < cases.size(); ++k)
-    body += "    if( k == " + std::to_string(k) + " ) return " + cases[k].expr + ";\n";
-  body += "    return vec4( -1.0 );\n}\nvoid main() { fragColor = caseValue( int( gl_FragCoord.x ) ); }\n";
-  std::string log;
-  Program p = glsl_test::Build(glsl_test::LibraryProgramText(LibraryHeader(), body), &log);
-  ASSERT_TRUE(p) << log;
-  p.set("zero", 0.0f);
-  Pixels px = glsl_test::Render(p, int(cases.size()), 1);
-  for (size_t k = 0; k < cases.size(); ++k) ExpectPixel(px, int(k), 0, cases[k].want, 1e-5f, cases[k].expr);
-}
+class GlslLibraryTest : public glsl_test::GlTest {
+ protected:
+  static Program BuildLibrary(const std::string& body) {
+    return BuildChecked(glsl_test::LibraryProgramText(LibraryHeader(), body));
+  }
+  // Renders one pixel per case and compares it with the value worked out by hand.
+  static void CheckExpressions(const std::vector<ExprCase>& cases) {
+    std::string body = "uniform float zero;\nvec4 caseValue( int k )\n{\n";
+    for (size_t k = 0; k < cases.size(); ++k)
+      body += "    if( k == " + std::to_string(k) + " ) return " + cases[k].expr + ";\n";
+    body += "    return vec4( -1.0 );\n}\nvoid main() { fragColor = caseValue( int( gl_FragCoord.x ) ); }\n";
+    Program p = BuildChecked(glsl_test::LibraryProgramText(LibraryHeader(), body));
+    ASSERT_TRUE(p);
+    p.set("zero", 0.0f);
+    Pixels px = glsl_test::Render(p, int(cases.size()), 1);
+    for (size_t k = 0; k < cases.size(); ++k) ExpectPixel(px, int(k), 0, cases[k].want, 1e-5f, cases[k].expr);
+  }
+};
 
 TEST_F(GlslLibraryTest, GuardedMathStaysFiniteOutsideTheDomain) {
   CheckExpressions({
@@ -211,9 +202,8 @@ TEST_F(GlslLibraryTest, WrapperFeaturesFollowTheirFlags) {
       {"3D", {false, true, false, false}, [](float, float) { return Rgba{kNaN, kNaN, kNaN, 1}; }},
   };
   for (const auto& c : cases) {
-    std::string log;
-    Program p = glsl_test::Build(LibraryHeader() + fx::AssembleMainSource(effect, c.flags), &log);
-    ASSERT_TRUE(p) << c.name << ": " << log;
+    Program p = BuildChecked(LibraryHeader() + fx::AssembleMainSource(effect, c.flags));
+    ASSERT_TRUE(p) << c.name;
     // every feature switched on through its uniforms; only the compiled-in ones may act
     p.set("Inertia", 1.0f);
     p.set("fxInertiaPre", 0.0f);
