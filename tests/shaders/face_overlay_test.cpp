@@ -70,7 +70,8 @@ TEST_F(FaceOverlayTest, AssembledProgramsCompileAndLink) {
 class DefaultPathTest : public FaceOverlayTest {
  protected:
   static constexpr int kW = 400, kH = 300;
-  static Pixels RenderOneFace(float style, float palette) {
+  // With fontLabels the label atlas on unit 7 is 2 x 1 texels: ink on the left, none on the right.
+  static Pixels RenderOneFace(float style, float palette, bool fontLabels = false) {
     static Program p = BuildText(fx::AssembleMainSource(Overlay(), FaceFlags()));  // compiled once
     if (!p) return {};
     Texture grey(1, 1, {0.5f, 0.5f, 0.5f, 1});
@@ -86,7 +87,11 @@ class DefaultPathTest : public FaceOverlayTest {
     p.set("faceCount", 1);
     p.set4v("faceBox", {0.3f, 0.2f, 0.6f, 0.6f});
     p.set4v("faceInfo", {1.0f, 1.0f, 0.5f, 0.0f});  // alpha 1, id 1, confidence 0.5, age 0
-    p.set("fontLabels", 0.0f);
+    p.set("fontLabels", fontLabels ? 1.0f : 0.0f);
+    p.set("labelTex", 7);
+    p.set4v("labelUV", {0, 0, 1, 1});  // the whole atlas: aspect 1024 / 1152
+    Texture atlas(2, 1, {1, 1, 1, 1, 0, 0, 0, 0});
+    atlas.bind(7);
     return glsl_test::Render(p, kW, kH);
   }
 };
@@ -138,6 +143,21 @@ TEST_F(DefaultPathTest, HexLabelReadsScrambledIdAndConfidence) {
         ExpectRgb(px, x, y, on ? ink : accent,
                   "cell " + std::to_string(ci) + " column " + std::to_string(c) + " row " + std::to_string(r));
       }
+}
+
+TEST_F(DefaultPathTest, FontLabelBarSitsCentredAboveTheBox) {
+  Pixels px = RenderOneFace(0, 0, true);
+  ASSERT_EQ(px.w, kW);
+  const Rgb tinted = Mix(Hex(0x080606), Hex(0xd8cccc), 0.55f), accent = Hex(0xff1a1a), ink = Hex(0x140000);
+  // label height 0.16, text width 0.16 x 1024 / 1152, bar half a height wider; centred on the
+  // box's x (0.6) at 3 line widths + 0.62 heights above its top: x 0.489..0.711, y 0.639..0.799
+  ExpectRgb(px, 165, 215, ink, "left half of the text");
+  ExpectRgb(px, 195, 215, accent, "right half of the text (no ink in the atlas)");
+  ExpectRgb(px, 150, 215, accent, "bar margin left of the text");
+  ExpectRgb(px, 210, 195, accent, "bar margin right of the text");
+  ExpectRgb(px, 143, 214, tinted, "left of the bar");
+  ExpectRgb(px, 165, 244, tinted, "above the bar");
+  ExpectRgb(px, 165, 186, tinted, "between box and bar");
 }
 
 TEST_F(DefaultPathTest, StyleAndPaletteOutsideTheirListsClamp) {

@@ -177,6 +177,41 @@ TEST_F(GlslLibraryTest, Make3DDropsAShadowUnderATransparentEffectPixel) {
   }
 }
 
+TEST_F(GlslLibraryTest, BrandScreenPlacesTheLogoBox) {
+  Program p = BuildLibrary("void main() { fragColor = brandScreen( vec4( 0.0 ), i_uv / maxUV ); }\n");
+  ASSERT_TRUE(p);
+  Texture white(1, 1, {1, 1, 1, 1});
+  white.bind(13);
+  p.set("brandLogo", 13);
+  p.set("brandLogoPos", 0.0f, 0.0f, 1.0f, 1.0f);
+  const float A = 16.0f / 9, m = 0.045f;
+  struct Case {
+    const char* name;
+    float loaded, aspect, place;
+    float x0, y0, x1, y1;  // expected box in P-space; empty when x1 <= x0
+  } cases[] = {
+      {"top right, aspect 2", 1, 2, 3, A - m - 0.32f, 1 - m - 0.16f, A - m, 1 - m},
+      {"bottom left", 1, 1, 4, m, m, m + 0.16f, m + 0.16f},
+      {"wide logo held to 0.92 of the width", 1, 20, 2, m, 1 - m - 0.92f * A / 20, m + 0.92f * A, 1 - m},
+      {"centre", 1, 1, 6, (A - 0.16f) / 2, 0.42f, (A + 0.16f) / 2, 0.58f},
+      {"with text: not on the screen", 1, 1, 1, 0, 0, 0, 0},
+      {"off", 1, 1, 0, 0, 0, 0, 0},
+      {"no logo loaded", 0, 1, 3, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    p.set("brandLogoInfo", c.loaded, c.aspect, c.place, 1.0f);
+    Pixels px = glsl_test::Render(p, 320, 180);
+    for (int y = 0; y < 180; y += 3)
+      for (int x = 0; x < 320; x += 3) {
+        float Px = (x + 0.5f) / 180, Py = (y + 0.5f) / 180, e = 1.0f / 180;  // skip pixels on the border
+        if (std::fabs(Px - c.x0) < e || std::fabs(Px - c.x1) < e || std::fabs(Py - c.y0) < e || std::fabs(Py - c.y1) < e)
+          continue;
+        bool in = Px > c.x0 && Px < c.x1 && Py > c.y0 && Py < c.y1;
+        ASSERT_EQ(px.at(x, y)[3], in ? 1.0f : 0.0f) << c.name << " at pixel (" << x << ", " << y << ")";
+      }
+  }
+}
+
 // The framework main: each wrapper feature is compiled in by its flag only.
 TEST_F(GlslLibraryTest, WrapperFeaturesFollowTheirFlags) {
   const char* effect = "void main() { fragColor = vec4( i_uv, 0.0, 1.0 ); }\n";
