@@ -7,5 +7,5 @@ cd "$here"
 mkdir -p out
 build/runner/glintmask-run build/host/glintmask.so \
   --input .cache/photos/astronaut.png --output out/sample.png --size 1280x720 \
-  --frames 3 --fps 30 --set Style=Surveillance "$@"
+  --frames 1 --fps 30 --set Style=Surveillance "$@"
 echo "wrote out/sample.png"
