@@ -64,10 +64,10 @@ vec4 hexLabel( vec4 acc, Frag f, vec2 lo, vec2 hi, float lw, float a, float id, 
     {
         vec2 lp = ( f.P - l0 - vec2( 0.3 * cw, 0.08 * lh ) ) / vec2( cw, 0.84 * lh );
         int ci = int( floor( lp.x ) );
-        uint v = uint( max( id, 0.0 ) ) * 40503u + 7919u;
+        int v = int( id ) * 40503 + 7919; // wraps like 32-bit integers
         int cf = int( clamp( conf, 0.0, 0.99 ) * 100.0 );
         int dg = -1;
-        if( ci >= 0 && ci <= 3 ) dg = int( ( v >> uint( 4 * ( 3 - ci ) ) ) & 15u );
+        if( ci >= 0 && ci <= 3 ) dg = ( v >> ( 4 * ( 3 - ci ) ) ) & 15;
         else if( ci == 5 ) dg = cf / 10;
         else if( ci == 6 ) dg = cf % 10;
         float txt = dg >= 0 ? glyph( vec2( fract( lp.x ), lp.y ), dg ) : 0.0;
