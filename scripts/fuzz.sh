@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the font fuzz targets (tests/fuzz) with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs each for a while, seeded with the embedded fonts. A crash, leak or sanitizer report fails
+# the run and leaves the input in the build folder as fuzz-crash-<target>-*.
+# Usage: scripts/fuzz.sh [seconds per target, default 60]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$here"
+seconds=${1:-60}
+build=${GLINTMASK_FUZZ_BUILD:-build-fuzz}
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target font_scan_fuzz font_render_fuzz -j"$(nproc)"
+
+seeds=$build/fuzz-seeds
+mkdir -p "$seeds"
+fonts=node_modules/@expo-google-fonts
+cp "$fonts"/{anton,oswald,bebas-neue,archivo-black,share-tech-mono,vt323,press-start-2p}/400Regular/*.ttf \
+   "$fonts"/be-vietnam-pro/900Black/*.ttf "$seeds"/
+
+for target in font_scan_fuzz font_render_fuzz; do
+  corpus=$build/fuzz-corpus/$target
+  mkdir -p "$corpus"
+  echo "fuzz: $target for ${seconds}s"
+  "$build/tests/fuzz/$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 \
+    -artifact_prefix="$build/fuzz-crash-$target-" -print_final_stats=1 2>"$build/fuzz-$target.log" ||
+    { tail -n 60 "$build/fuzz-$target.log"; exit 1; }
+  grep -E "stat::number_of_executed_units|cov:" "$build/fuzz-$target.log" | tail -n 2
+done
