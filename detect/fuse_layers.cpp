@@ -1,10 +1,20 @@
 // Graph rewrites that save whole passes over the activations: a ReLU joins the layer before it,
 // a channel pad that only feeds an add disappears (the add treats missing channels as zero), and a
 // 1x1 conv whose only consumer is a residual add takes the add into its output loop.
+#include <algorithm>
+#include <cstdint>
+
 #include "graph.h"
 
 namespace detect {
 namespace {
+
+bool streamable(const Layer& L, bool first) {
+  if (L.kind == OpKind::Depthwise) return L.kh == 3 && L.kw == 3 && L.same && L.stride_h == L.stride_w && L.stride_h <= 2;
+  if (L.kind != OpKind::Conv) return false;
+  if (L.kh == 1 && L.kw == 1 && L.stride_h == 1 && L.stride_w == 1) return true;
+  return first && L.in2 < 0 && L.same && L.kh * L.kw * L.cin <= 196 && L.kh <= 7 && L.kw <= 7;
+}
 
 std::vector<int> consumer_counts(const Graph& g) {
   std::vector<int> n(g.channels.size(), 0);
@@ -24,7 +34,7 @@ int producer_of(const Graph& g, int v) {
 
 }  // namespace
 
-void fuse_layers(Graph& g) {
+void fuse_layers(Graph& g, bool chains) {
   // ReLU into its producer.
   for (size_t i = 0; i < g.layers.size(); ++i) {
     Layer& R = g.layers[i];
@@ -73,6 +83,63 @@ void fuse_layers(Graph& g) {
       break;
     }
   }
+  // Chains: start at a streamable conv, follow the single consumer while it is streamable; every
+  // value inside the chain must be read only inside it (as the next stage's input or a residual).
+  for (size_t i = 0; chains && i < g.layers.size(); ++i) {
+    if (!streamable(g.layers[i], true)) continue;
+    std::vector<size_t> members{i};
+    for (;;) {
+      int v = g.layers[members.back()].out;
+      size_t next = SIZE_MAX;
+      for (size_t j = members.back() + 1; j < g.layers.size(); ++j)
+        if (g.layers[j].in == v) { next = j; break; }
+      if (next == SIZE_MAX || !streamable(g.layers[next], false)) break;
+      members.push_back(next);
+    }
+    // Cut the chain where a value is read from outside it.
+    auto inside = [&](size_t j) { return std::find(members.begin(), members.end(), j) != members.end(); };
+    for (size_t m = 0; m + 1 < members.size(); ++m) {
+      int v = g.layers[members[m]].out;
+      bool escapes = false;
+      for (size_t j = 0; j < g.layers.size(); ++j)
+        if ((g.layers[j].in == v || g.layers[j].in2 == v) && !inside(j)) escapes = true;
+      for (const Head& h : g.heads) if (h.scores == v || h.boxes == v) escapes = true;
+      // A residual read inside the chain must come from an earlier stage or from memory.
+      if (escapes) { members.resize(m + 1); break; }
+    }
+    bool has_spatial = false;
+    for (size_t j : members) has_spatial |= g.layers[j].kind == OpKind::Depthwise || g.layers[j].kh > 1;
+    if (members.size() < 2 || !has_spatial) continue;
+    Layer chain;
+    chain.kind = OpKind::Chain;
+    chain.in = g.layers[members.front()].in;
+    chain.out = g.layers[members.back()].out;
+    chain.cin = g.layers[members.front()].cin;
+    chain.cout = g.layers[members.back()].cout;
+    for (size_t j : members) chain.stages.push_back(std::move(g.layers[j]));
+    // The chain runs where its last stage ran: every value it reads from memory exists by then.
+    size_t last = members.back();
+    g.layers[last] = std::move(chain);
+    for (size_t m = members.size() - 1; m-- > 0;) g.layers.erase(g.layers.begin() + members[m]);
+    i = last - (members.size() - 1);
+  }
+}
+
+std::vector<int> layer_inputs(const Layer& L) {
+  if (L.kind != OpKind::Chain) {
+    std::vector<int> v{L.in};
+    if (L.in2 >= 0) v.push_back(L.in2);
+    return v;
+  }
+  std::vector<int> v{L.in};
+  for (size_t k = 0; k < L.stages.size(); ++k) {
+    int r = L.stages[k].in2;
+    if (r < 0 || r == L.in) continue;
+    bool internal = false;
+    for (size_t j = 0; j < k; ++j) internal |= L.stages[j].out == r;
+    if (!internal) v.push_back(r);
+  }
+  return v;
 }
 
 }  // namespace detect

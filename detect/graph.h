@@ -8,7 +8,9 @@
 
 namespace detect {
 
-enum class OpKind : uint8_t { Conv, Depthwise, MaxPool, Add, Relu, PadChannels, Resize };
+// Chain: a run of convs computed row by row, each stage feeding the next through a few rows of
+// cache-resident buffer, so that the intermediate tensors never exist in full.
+enum class OpKind : uint8_t { Conv, Depthwise, MaxPool, Add, Relu, PadChannels, Resize, Chain };
 
 struct Layer {
   OpKind kind = OpKind::Conv;
@@ -21,6 +23,7 @@ struct Layer {
   int cin = 0, cout = 0;
   std::vector<float> weights;  // Conv: [cout][kh][kw][cin]; Depthwise: [kh][kw][cout]
   std::vector<float> bias;     // [cout]
+  std::vector<Layer> stages;   // Chain: the layers it runs, in order (in = stage 0's input, out = last output)
 };
 
 // One detection head: the conv outputs holding the class logits (A channels) and the box
@@ -39,7 +42,11 @@ struct Graph {
 // does not run.
 bool parse_tflite(std::span<const uint8_t> bytes, Graph& graph, std::string& error);
 
-// Folds ReLUs, channel pads and residual adds into the layers that produce their inputs.
-void fuse_layers(Graph& graph);
+// Folds ReLUs, channel pads and residual adds into the layers that produce their inputs, then
+// groups runs of convs into row-streamed chains.
+void fuse_layers(Graph& graph, bool chains = true);
+
+// Values a layer reads (for a chain: its input and the residuals that come from outside it).
+std::vector<int> layer_inputs(const Layer& layer);
 
 }  // namespace detect

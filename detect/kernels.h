@@ -20,12 +20,17 @@ struct KernelSet {
   // out = act(in x W + bias [+ res]); W packed as [cout/8][cin][8]; res has rcs <= out.cs channels
   // (missing channels count as zero).
   void (*conv1x1)(const Act& in, int cin, const float* w, const float* bias, const Act& out, const float* res, int rcs, bool relu);
-  // Dense k x k conv with few input channels (the stem). W packed as [kh][kw][cin][out.cs].
+  // Output rows [oy0, oy1) of a dense k x k conv with few input channels (the stem, at most 196
+  // taps); out.p points at row oy0. W packed as [cout/8][kh*kw*cin][8].
   void (*conv_direct)(const Act& in, int cin, int kh, int kw, int sh, int sw, int pt, int pl,
-                      const float* w, const float* bias, const Act& out, bool relu);
+                      const float* w, const float* bias, const Act& out, int oy0, int oy1, bool relu);
   // Depthwise k x k conv; W packed as [kh*kw][cs].
   void (*depthwise)(const Act& in, int kh, int kw, int sh, int sw, int pt, int pl,
                     const float* w, const float* bias, const Act& out, bool relu);
+  // One output row of a 3x3 depthwise conv from its three input rows (null: outside the input),
+  // each iw pixels of cs floats; pl = left padding.
+  void (*dw3_row)(const float* const rows[3], int iw, int cs, int sw, int pl, const float* w, const float* bias,
+                  float* out, int ow, bool relu);
   // 2x2 stride-2 max pool; taps beyond the input edge are ignored.
   void (*maxpool2)(const Act& in, const Act& out, bool relu);
   // out = act(a + b), b with bcs <= out.cs channels; a null `a` counts as zero (copy / channel pad).

@@ -11,6 +11,7 @@ enum class Model { ShortRange, FullRange };
 const Network* network(Model model);
 
 // The same network with an explicit kernel set (tests and benchmarks compare kernel builds).
-std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels);
+// `chains` off runs every layer over whole tensors.
+std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, bool chains = true);
 
 }  // namespace detect

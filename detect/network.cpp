@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 namespace detect {
@@ -27,35 +28,87 @@ int pad_before(int in, int out, int k, int s, bool same) {
   int total = std::max(0, (out - 1) * s + k - in);
   return total / 2;
 }
+bool is_1x1(const Layer& L) { return L.kind == OpKind::Conv && L.kh == 1 && L.kw == 1 && L.stride_h == 1 && L.stride_w == 1; }
+
+// Output shape of a layer (not a chain) from its input shape; h = 0 when the input is unusable.
+TensorShape infer(const Layer& L, const TensorShape& s) {
+  if (s.h <= 0 || s.w <= 0) return {};
+  TensorShape o{s.h, s.w, L.cout, padded_channels(L.cout)};
+  switch (L.kind) {
+    case OpKind::Conv: case OpKind::Depthwise: case OpKind::MaxPool:
+      o.h = out_size(s.h, L.kh, L.stride_h, L.same);
+      o.w = out_size(s.w, L.kw, L.stride_w, L.same);
+      break;
+    case OpKind::Resize: o.h = 2 * s.h; o.w = 2 * s.w; break;
+    default: break;
+  }
+  if (o.h <= 0 || o.w <= 0) return {};
+  return o;
+}
+
+// Row-by-row evaluation of a chain. Each stage keeps its last `rows` output rows in a ring; a row
+// is computed when a later stage first asks for it. With `dry` set nothing is computed and the
+// walk only records how far back each stage is read, which sizes the rings.
+struct ChainWalk {
+  const std::vector<Layer>& stages;
+  const std::vector<TensorShape>& shape;   // per stage output
+  TensorShape in_shape;
+  std::vector<int> src_stage;              // per stage: residual stage (-1: from memory, -2: none)
+  std::vector<int> produced;               // per stage: rows produced so far
+  std::vector<int> lag;                    // per stage: deepest row read behind `produced`
+  std::vector<int> rows;                   // ring sizes
+  std::vector<float*> ring;
+  std::function<void(int, int)> compute;   // (stage, row)
+
+  void ensure(int k, int y) {
+    while (produced[k] <= y) {
+      int r = produced[k];
+      need_input(k, r);
+      if (src_stage[k] >= 0) ensure(src_stage[k], r);
+      if (compute) compute(k, r);
+      ++produced[k];
+    }
+  }
+  void need_input(int k, int r) {
+    if (k == 0) return;
+    const Layer& L = stages[k];
+    const TensorShape& s = shape[k - 1];
+    if (L.kh == 1) { ensure(k - 1, r); return; }
+    int pt = pad_before(s.h, shape[k].h, L.kh, L.stride_h, L.same);
+    int hi = std::min(s.h - 1, r * L.stride_h - pt + L.kh - 1);
+    if (hi >= 0) ensure(k - 1, hi);
+  }
+  void touch(int k, int r) {   // stage k's row r is read now
+    lag[k] = std::max(lag[k], produced[k] - r);
+  }
+};
 
 }  // namespace
 
-Network::Network(Graph graph, const KernelSet& kernels) : g_(std::move(graph)), k_(&kernels) {
-  packed_.resize(g_.layers.size());
-  for (size_t i = 0; i < g_.layers.size(); ++i) {
-    const Layer& L = g_.layers[i];
-    Packed& P = packed_[i];
-    const int cs = padded_channels(L.cout);
-    if (L.kind == OpKind::Conv || L.kind == OpKind::Depthwise) {
-      P.bias.assign(cs, 0.f);
-      std::copy(L.bias.begin(), L.bias.end(), P.bias.begin());
-    }
-    if (L.kind == OpKind::Conv && L.kh == 1 && L.kw == 1 && L.stride_h == 1 && L.stride_w == 1) {
-      P.w.assign((size_t)cs * L.cin, 0.f);   // [cout/8][cin][8]
-      for (int co = 0; co < L.cout; ++co)
-        for (int ci = 0; ci < L.cin; ++ci) P.w[((size_t)(co / 8) * L.cin + ci) * 8 + co % 8] = L.weights[(size_t)co * L.cin + ci];
-    } else if (L.kind == OpKind::Conv) {
-      P.w.assign((size_t)L.kh * L.kw * L.cin * cs, 0.f);   // [kh][kw][cin][cs]
-      for (int co = 0; co < L.cout; ++co)
-        for (int t = 0; t < L.kh * L.kw; ++t)
-          for (int ci = 0; ci < L.cin; ++ci)
-            P.w[((size_t)t * L.cin + ci) * cs + co] = L.weights[((size_t)co * L.kh * L.kw + t) * L.cin + ci];
-    } else if (L.kind == OpKind::Depthwise) {
-      P.w.assign((size_t)L.kh * L.kw * cs, 0.f);   // [kh*kw][cs]
-      for (int t = 0; t < L.kh * L.kw; ++t)
-        for (int c = 0; c < L.cout; ++c) P.w[(size_t)t * cs + c] = L.weights[(size_t)t * L.cout + c];
-    }
+Network::Packed Network::pack(const Layer& L) {
+  Packed P;
+  const int cs = padded_channels(L.cout);
+  if (L.kind == OpKind::Conv || L.kind == OpKind::Depthwise) {
+    P.bias.assign(cs, 0.f);
+    std::copy(L.bias.begin(), L.bias.end(), P.bias.begin());
   }
+  if (L.kind == OpKind::Conv) {
+    const int taps = L.kh * L.kw * L.cin;   // [cout/8][kh*kw*cin][8]; a 1x1 conv has taps = cin
+    P.w.assign((size_t)cs * taps, 0.f);
+    for (int co = 0; co < L.cout; ++co)
+      for (int t = 0; t < taps; ++t) P.w[((size_t)(co / 8) * taps + t) * 8 + co % 8] = L.weights[(size_t)co * taps + t];
+  } else if (L.kind == OpKind::Depthwise) {
+    P.w.assign((size_t)L.kh * L.kw * cs, 0.f);   // [kh*kw][cs]
+    for (int t = 0; t < L.kh * L.kw; ++t)
+      for (int c = 0; c < L.cout; ++c) P.w[(size_t)t * cs + c] = L.weights[(size_t)t * L.cout + c];
+  } else if (L.kind == OpKind::Chain) {
+    for (const Layer& s : L.stages) P.stages.push_back(pack(s));
+  }
+  return P;
+}
+
+Network::Network(Graph graph, const KernelSet& kernels) : g_(std::move(graph)), k_(&kernels) {
+  for (const Layer& L : g_.layers) packed_.push_back(pack(L));
   // The total stride: the nominal input over the smallest feature map.
   Plan p = plan(g_.in_h, g_.in_w);
   int smallest = g_.in_h;
@@ -67,54 +120,88 @@ Plan Network::plan(int h, int w) const {
   Plan p;
   p.in_h = h;
   p.in_w = w;
-  const size_t nv = g_.channels.size();
+  const size_t nv = g_.channels.size(), nl = g_.layers.size();
   p.shapes.assign(nv, {});
   p.offsets.assign(nv, 0);
+  p.scratch.assign(nl, 0);
+  p.ring_rows.assign(nl, {});
+  if (h <= 0 || w <= 0) return p;
   p.shapes[g_.input] = {h, w, 3, 3};
-  // Shapes, and the index of the last layer that reads each value.
   std::vector<int> last_use(nv, -1);
-  for (size_t i = 0; i < g_.layers.size(); ++i) {
+  std::vector<size_t> scratch_size(nl, 0);
+  for (size_t i = 0; i < nl; ++i) {
     const Layer& L = g_.layers[i];
-    const TensorShape& s = p.shapes[L.in];
-    if (s.h <= 0 || s.w <= 0) return p;
-    TensorShape o{s.h, s.w, L.cout, padded_channels(L.cout)};
-    switch (L.kind) {
-      case OpKind::Conv: case OpKind::Depthwise: case OpKind::MaxPool:
-        o.h = out_size(s.h, L.kh, L.stride_h, L.same);
-        o.w = out_size(s.w, L.kw, L.stride_w, L.same);
-        break;
-      case OpKind::Resize: o.h = 2 * s.h; o.w = 2 * s.w; break;
-      default: break;
+    if (L.kind == OpKind::Chain) {
+      std::vector<TensorShape> sh;
+      TensorShape cur = p.shapes[L.in];
+      for (const Layer& s : L.stages) {
+        cur = infer(s, cur);
+        if (cur.h <= 0) return p;
+        p.shapes[s.out] = cur;
+        sh.push_back(cur);
+      }
+      // Dry walk to size the rings.
+      ChainWalk walk{L.stages, sh, p.shapes[L.in], {}, std::vector<int>(sh.size(), 0), std::vector<int>(sh.size(), 1), {}, {}, {}};
+      for (size_t k = 0; k < L.stages.size(); ++k) {
+        int src = L.stages[k].in2 >= 0 ? -1 : -2;
+        for (size_t j = 0; j < k; ++j) if (L.stages[j].out == L.stages[k].in2) src = (int)j;
+        walk.src_stage.push_back(src);
+      }
+      walk.compute = [&](int k, int r) {
+        if (k > 0) {
+          const Layer& S = L.stages[k];
+          if (S.kh == 1) walk.touch(k - 1, r);
+          else {
+            int pt = pad_before(sh[k - 1].h, sh[k].h, S.kh, S.stride_h, S.same);
+            for (int ky = 0; ky < S.kh; ++ky) {
+              int iy = r * S.stride_h - pt + ky;
+              if (iy >= 0 && iy < sh[k - 1].h) walk.touch(k - 1, iy);
+            }
+          }
+        }
+        if (walk.src_stage[k] >= 0) walk.touch(walk.src_stage[k], r);
+      };
+      const int last = (int)sh.size() - 1;
+      for (int y = 0; y < sh[last].h; ++y) walk.ensure(last, y);
+      p.ring_rows[i].resize(sh.size());
+      for (int k = 0; k < last; ++k) {
+        p.ring_rows[i][k] = std::min(sh[k].h, walk.lag[k] + 1);
+        scratch_size[i] += ((size_t)p.ring_rows[i][k] * sh[k].w * sh[k].cs + 15) / 16 * 16;
+      }
+    } else {
+      TensorShape o = infer(L, p.shapes[L.in]);
+      if (o.h <= 0) return p;
+      if (L.in2 >= 0 && (p.shapes[L.in2].h != o.h || p.shapes[L.in2].w != o.w)) return p;
+      p.shapes[L.out] = o;
     }
-    if (o.h <= 0 || o.w <= 0) return p;
-    if (L.in2 >= 0 && (p.shapes[L.in2].h != o.h || p.shapes[L.in2].w != o.w)) return p;
-    p.shapes[L.out] = o;
-    last_use[L.in] = (int)i;
-    if (L.in2 >= 0) last_use[L.in2] = (int)i;
+    for (int v : layer_inputs(L)) last_use[v] = (int)i;
   }
-  for (const Head& hd : g_.heads) last_use[hd.scores] = last_use[hd.boxes] = (int)g_.layers.size();
+  for (const Head& hd : g_.heads) last_use[hd.scores] = last_use[hd.boxes] = (int)nl;
   // First-fit placement of each value into the free gaps left by values no longer needed.
   struct Block { size_t off, size; int value; };
   std::vector<Block> live;
-  auto place = [&](int v) {
-    const TensorShape& s = p.shapes[v];
-    size_t size = ((size_t)s.h * s.w * s.cs + 15) / 16 * 16;
+  auto place = [&](size_t size, int value) {
+    size = (size + 15) / 16 * 16;
     std::sort(live.begin(), live.end(), [](const Block& a, const Block& b) { return a.off < b.off; });
     size_t at = 0;
     for (const Block& b : live) {
       if (b.off >= at + size) break;
       at = std::max(at, b.off + b.size);
     }
-    live.push_back({at, size, v});
-    p.offsets[v] = at;
+    live.push_back({at, size, value});
     p.floats = std::max(p.floats, at + size);
+    return at;
   };
-  place(g_.input);
-  for (size_t i = 0; i < g_.layers.size(); ++i) {
+  auto bytes_of = [&](int v) { const TensorShape& s = p.shapes[v]; return (size_t)s.h * s.w * s.cs; };
+  p.offsets[g_.input] = place(bytes_of(g_.input), g_.input);
+  for (size_t i = 0; i < nl; ++i) {
     const Layer& L = g_.layers[i];
-    place(L.out);
-    // Inputs read for the last time can be overwritten by later layers (never by this one's output).
-    live.erase(std::remove_if(live.begin(), live.end(), [&](const Block& b) { return last_use[b.value] == (int)i; }), live.end());
+    p.offsets[L.out] = place(bytes_of(L.out), L.out);
+    if (scratch_size[i]) p.scratch[i] = place(scratch_size[i], -1);
+    // Inputs read for the last time, and the scratch, are free for later layers.
+    live.erase(std::remove_if(live.begin(), live.end(),
+                              [&](const Block& b) { return b.value < 0 || last_use[b.value] == (int)i; }),
+               live.end());
   }
   p.valid = true;
   return p;
@@ -132,38 +219,101 @@ float* Network::run(const Plan& plan, Arena& arena) const {
 }
 
 void Network::run_layer(size_t i, const Plan& plan, float* base) const {
-  {
-    const Layer& L = g_.layers[i];
-    const Packed& P = packed_[i];
-    Act in = view(plan, base, L.in), out = view(plan, base, L.out);
-    switch (L.kind) {
-      case OpKind::Conv:
-        if (L.kh == 1 && L.kw == 1 && L.stride_h == 1 && L.stride_w == 1) {
-          Act res = L.in2 >= 0 ? view(plan, base, L.in2) : Act{};
-          k_->conv1x1(in, L.cin, P.w.data(), P.bias.data(), out, res.p, res.cs, L.relu);
-        } else {
-          k_->conv_direct(in, L.cin, L.kh, L.kw, L.stride_h, L.stride_w,
-                          pad_before(in.h, out.h, L.kh, L.stride_h, L.same), pad_before(in.w, out.w, L.kw, L.stride_w, L.same),
-                          P.w.data(), P.bias.data(), out, L.relu);
-        }
-        break;
-      case OpKind::Depthwise:
-        k_->depthwise(in, L.kh, L.kw, L.stride_h, L.stride_w,
-                      pad_before(in.h, out.h, L.kh, L.stride_h, L.same), pad_before(in.w, out.w, L.kw, L.stride_w, L.same),
-                      P.w.data(), P.bias.data(), out, L.relu);
-        break;
-      case OpKind::MaxPool: k_->maxpool2(in, out, L.relu); break;
-      case OpKind::Add: {
-        Act b = view(plan, base, L.in2);
-        if (in.cs >= b.cs) k_->add(in.p, b.p, b.cs, out, L.relu);
-        else k_->add(b.p, in.p, in.cs, out, L.relu);
-        break;
+  if (g_.layers[i].kind == OpKind::Chain) run_chain(i, plan, base);
+  else run_single(g_.layers[i], packed_[i], plan, base);
+}
+
+void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, float* base) const {
+  Act in = view(plan, base, L.in), out = view(plan, base, L.out);
+  switch (L.kind) {
+    case OpKind::Conv:
+      if (is_1x1(L)) {
+        Act res = L.in2 >= 0 ? view(plan, base, L.in2) : Act{};
+        k_->conv1x1(in, L.cin, P.w.data(), P.bias.data(), out, res.p, res.cs, L.relu);
+      } else {
+        k_->conv_direct(in, L.cin, L.kh, L.kw, L.stride_h, L.stride_w,
+                        pad_before(in.h, out.h, L.kh, L.stride_h, L.same), pad_before(in.w, out.w, L.kw, L.stride_w, L.same),
+                        P.w.data(), P.bias.data(), out, 0, out.h, L.relu);
       }
-      case OpKind::Relu: k_->add(nullptr, in.p, in.cs, out, true); break;
-      case OpKind::PadChannels: k_->add(nullptr, in.p, in.cs, out, L.relu); break;
-      case OpKind::Resize: k_->resize2x(in, out, L.half_pixel, L.relu); break;
+      break;
+    case OpKind::Depthwise:
+      k_->depthwise(in, L.kh, L.kw, L.stride_h, L.stride_w,
+                    pad_before(in.h, out.h, L.kh, L.stride_h, L.same), pad_before(in.w, out.w, L.kw, L.stride_w, L.same),
+                    P.w.data(), P.bias.data(), out, L.relu);
+      break;
+    case OpKind::MaxPool: k_->maxpool2(in, out, L.relu); break;
+    case OpKind::Add: {
+      Act b = view(plan, base, L.in2);
+      if (in.cs >= b.cs) k_->add(in.p, b.p, b.cs, out, L.relu);
+      else k_->add(b.p, in.p, in.cs, out, L.relu);
+      break;
+    }
+    case OpKind::Relu: k_->add(nullptr, in.p, in.cs, out, true); break;
+    case OpKind::PadChannels: k_->add(nullptr, in.p, in.cs, out, L.relu); break;
+    case OpKind::Resize: k_->resize2x(in, out, L.half_pixel, L.relu); break;
+    case OpKind::Chain: break;
+  }
+}
+
+void Network::run_chain(size_t i, const Plan& plan, float* base) const {
+  const Layer& C = g_.layers[i];
+  const Packed& CP = packed_[i];
+  const size_t n = C.stages.size();
+  std::vector<TensorShape> sh(n);   // small; a chain has a handful of stages
+  for (size_t k = 0; k < n; ++k) sh[k] = plan.shapes[C.stages[k].out];
+  const Act input = view(plan, base, C.in);
+  ChainWalk walk{C.stages, sh, plan.shapes[C.in], {}, std::vector<int>(n, 0), std::vector<int>(n, 1),
+                 plan.ring_rows[i], std::vector<float*>(n, nullptr), {}};
+  float* scratch = base + plan.scratch[i];
+  for (size_t k = 0; k < n; ++k) {
+    int src = C.stages[k].in2 >= 0 ? -1 : -2;
+    for (size_t j = 0; j < k; ++j) if (C.stages[j].out == C.stages[k].in2) src = (int)j;
+    walk.src_stage.push_back(src);
+    if (k + 1 < n) {
+      walk.ring[k] = scratch;
+      scratch += ((size_t)walk.rows[k] * sh[k].w * sh[k].cs + 15) / 16 * 16;
+    } else {
+      walk.ring[k] = base + plan.offsets[C.out];
     }
   }
+  // Row r of stage k (k = -1: the chain input).
+  auto row = [&](int k, int r) -> float* {
+    if (k < 0) return input.p + (size_t)r * input.w * input.cs;
+    const size_t stride = (size_t)sh[k].w * sh[k].cs;
+    if (k + 1 == (int)n) return walk.ring[k] + (size_t)r * stride;
+    return walk.ring[k] + (size_t)(r % walk.rows[k]) * stride;
+  };
+  walk.compute = [&](int k, int r) {
+    const Layer& S = C.stages[k];
+    const Packed& P = CP.stages[k];
+    const TensorShape& is = k ? sh[k - 1] : plan.shapes[C.in];
+    const TensorShape& os = sh[k];
+    float* out = row(k, r);
+    if (is_1x1(S)) {
+      const float* res = nullptr;
+      int rcs = 0;
+      if (walk.src_stage[k] >= 0) { res = row(walk.src_stage[k], r); rcs = sh[walk.src_stage[k]].cs; }
+      else if (walk.src_stage[k] == -1) {
+        Act ra = view(plan, base, S.in2);
+        res = ra.p + (size_t)r * ra.w * ra.cs;
+        rcs = ra.cs;
+      }
+      k_->conv1x1({row(k - 1, r), 1, is.w, is.cs}, S.cin, P.w.data(), P.bias.data(), {out, 1, os.w, os.cs}, res, rcs, S.relu);
+    } else if (S.kind == OpKind::Depthwise) {
+      int pt = pad_before(is.h, os.h, 3, S.stride_h, true), pl = pad_before(is.w, os.w, 3, S.stride_w, true);
+      const float* rows[3];
+      for (int ky = 0; ky < 3; ++ky) {
+        int iy = r * S.stride_h - pt + ky;
+        rows[ky] = iy >= 0 && iy < is.h ? row(k - 1, iy) : nullptr;
+      }
+      k_->dw3_row(rows, is.w, os.cs, S.stride_w, pl, P.w.data(), P.bias.data(), out, os.w, S.relu);
+    } else {   // the first stage: a direct conv from memory
+      k_->conv_direct(input, S.cin, S.kh, S.kw, S.stride_h, S.stride_w,
+                      pad_before(is.h, os.h, S.kh, S.stride_h, S.same), pad_before(is.w, os.w, S.kw, S.stride_w, S.same),
+                      P.w.data(), P.bias.data(), {out, 1, os.w, os.cs}, r, r + 1, S.relu);
+    }
+  };
+  for (int y = 0; y < sh[n - 1].h; ++y) walk.ensure((int)n - 1, y);
 }
 
 }  // namespace detect

@@ -15,9 +15,11 @@ struct TensorShape { int h = 0, w = 0, c = 0, cs = 0; };
 // Where each value lives in the arena for one input size.
 struct Plan {
   int in_h = 0, in_w = 0;
-  std::vector<TensorShape> shapes;   // per value
-  std::vector<size_t> offsets;       // per value, in floats
-  size_t floats = 0;                 // arena size
+  std::vector<TensorShape> shapes;            // per value
+  std::vector<size_t> offsets;                // per value, in floats
+  std::vector<size_t> scratch;                // per layer: offset of a chain's row buffers
+  std::vector<std::vector<int>> ring_rows;    // per layer, per chain stage: rows kept
+  size_t floats = 0;                          // arena size
   bool valid = false;
 };
 
@@ -49,7 +51,13 @@ class Network {
   Act view(const Plan& plan, float* base, int v) const;
 
  private:
-  struct Packed { std::vector<float, std::allocator<float>> w, bias; int pt = 0, pl = 0; };
+  struct Packed {
+    std::vector<float> w, bias;
+    std::vector<Packed> stages;
+  };
+  static Packed pack(const Layer& layer);
+  void run_single(const Layer& L, const Packed& P, const Plan& plan, float* base) const;
+  void run_chain(size_t i, const Plan& plan, float* base) const;
   Graph g_;
   const KernelSet* k_;
   std::vector<Packed> packed_;

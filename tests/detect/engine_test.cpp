@@ -14,33 +14,44 @@ namespace {
 
 using detect::Candidate;
 
-// Every kernel build must compute the same network outputs as the portable one, at a size that
-// is not the nominal one and has edges on every side.
-TEST(EngineTest, KernelBuildsAgree) {
+// Every kernel build, with layers run whole or streamed row by row in chains, must compute the
+// same network outputs as the portable build running whole layers, at a size that is not the
+// nominal one and has edges on every side.
+TEST(EngineTest, KernelBuildsAndChainsAgree) {
   Photo p = load_photo(DETECT_DATA("sergey.png"));
   ASSERT_FALSE(p.empty());
   for (auto model : {detect::Model::ShortRange, detect::Model::FullRange}) {
-    auto ref = detect::load_network(model, detect::portable_kernels());
-    auto best = detect::load_network(model, detect::best_kernels());
-    ASSERT_TRUE(ref && best);
-    const int h = 3 * ref->stride(), w = 5 * ref->stride();
-    detect::Plan plan = ref->plan(h, w);
-    ASSERT_TRUE(plan.valid);
-    detect::Arena a1, a2;
-    std::vector<float> scratch;
-    float* b1 = a1.reserve(plan.floats);
-    float* b2 = a2.reserve(plan.floats);
-    detect::sample_area(p.image(), {100, 150, 3.0}, b1 + plan.offsets[ref->graph().input], h, w, scratch);
-    detect::sample_area(p.image(), {100, 150, 3.0}, b2 + plan.offsets[ref->graph().input], h, w, scratch);
-    ref->run(plan, a1);
-    best->run(plan, a2);
-    for (const auto& head : ref->graph().heads)
-      for (int v : {head.scores, head.boxes}) {
-        detect::Act x = ref->view(plan, b1, v), y = best->view(plan, b2, v);
-        double worst = 0;
-        for (size_t i = 0; i < (size_t)x.h * x.w * x.cs; ++i) worst = std::max(worst, (double)std::fabs(x.p[i] - y.p[i]));
-        EXPECT_LT(worst, 2e-3) << best->kernels().name << " value " << v;
+    std::unique_ptr<detect::Network> nets[] = {detect::load_network(model, detect::portable_kernels(), false),
+                                               detect::load_network(model, detect::portable_kernels(), true),
+                                               detect::load_network(model, detect::best_kernels(), false),
+                                               detect::load_network(model, detect::best_kernels(), true)};
+    const int h = 3 * nets[0]->stride(), w = 5 * nets[0]->stride();
+    std::vector<float> out[4];
+    for (int n = 0; n < 4; ++n) {
+      ASSERT_TRUE(nets[n]);
+      detect::Plan plan = nets[n]->plan(h, w);
+      ASSERT_TRUE(plan.valid);
+      detect::Arena arena;
+      std::vector<float> scratch;
+      float* base = arena.reserve(plan.floats);
+      std::fill(base, base + plan.floats, NAN);   // nothing may read memory it did not write
+      detect::sample_area(p.image(), {100, 150, 3.0}, base + plan.offsets[nets[n]->graph().input], h, w, scratch);
+      nets[n]->run(plan, arena);
+      for (const auto& head : nets[n]->graph().heads)
+        for (int v : {head.scores, head.boxes}) {
+          detect::Act a = nets[n]->view(plan, base, v);
+          out[n].insert(out[n].end(), a.p, a.p + (size_t)a.h * a.w * a.cs);
+        }
+    }
+    for (int n = 1; n < 4; ++n) {
+      ASSERT_EQ(out[n].size(), out[0].size());
+      double worst = 0;
+      for (size_t i = 0; i < out[0].size(); ++i) {
+        double d = std::fabs(out[n][i] - out[0][i]);
+        if (!(d <= worst)) worst = d;   // keeps a NaN
       }
+      EXPECT_LT(worst, 2e-3) << "variant " << n << " of model " << (int)model;   // NaN fails too
+    }
   }
 }
 
