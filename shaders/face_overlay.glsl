@@ -150,17 +150,6 @@ vec4 styleDefault( Frag f, bool crowd )
     return safePM( over( acc, vec4( col * f.s.a, f.s.a ) ) );
 }
 
-// ---- styles with their own paths; until a path is written it shows the Surveillance look
-vec4 styleFaceCard( Frag f ) { return styleDefault( f, false ); }
-vec4 styleMeasure( Frag f ) { return styleDefault( f, false ); }
-vec4 styleMesh( Frag f ) { return styleDefault( f, false ); }
-vec4 stylePanels( Frag f ) { return styleDefault( f, false ); }
-vec4 styleFeatureHack( Frag f ) { return styleDefault( f, false ); }
-vec4 styleFlowerVeil( Frag f ) { return styleDefault( f, false ); }
-vec4 styleEyeBand( Frag f ) { return styleDefault( f, false ); }
-vec4 styleCircuit( Frag f ) { return styleDefault( f, false ); }
-vec4 styleEyeClone( Frag f ) { return styleDefault( f, false ); }
-
 // Eye Clone layout table, one texel per (clone k, face slot i): clone centre in P-space, scale,
 // eye selector. Clones jump to new places every 1 / Clone_Rate seconds.
 vec4 fxPre( vec2 uv )
@@ -182,14 +171,9 @@ void main()
     f.L = luma( f.rgb );
     f.grain = ( hash21( gl_FragCoord.xy + fract( 7.3 * time ) * 100.0 ) - 0.5 ) * 0.08 * Grain;
     int style = int( Style + 0.5 );
-    if( style == 10 ) fragColor = styleFaceCard( f );
-    else if( style == 6 ) fragColor = styleMeasure( f );
-    else if( style == 7 ) fragColor = styleMesh( f );
-    else if( style == 4 ) fragColor = stylePanels( f );
-    else if( style == 8 ) fragColor = styleFeatureHack( f );
-    else if( style == 9 ) fragColor = styleFlowerVeil( f );
-    else if( style == 5 ) fragColor = styleEyeBand( f );
-    else if( style == 3 ) fragColor = styleCircuit( f );
-    else if( style == 2 ) fragColor = styleEyeClone( f );
-    else fragColor = styleDefault( f, style == 1 );
+    // Dispatch order: 10 Face Card, 6 Measure, 7 Mesh, 4 Panels, 8 Feature Hack, 9 Flower Veil,
+    // 5 Eye Band, 3 Circuit, 2 Eye Clone; a style joins the chain when its path is written and shows
+    // the Surveillance look until then. Only written paths are compiled in: software rasterisers run
+    // every branch of the chain for every pixel.
+    fragColor = styleDefault( f, style == 1 );
 }
