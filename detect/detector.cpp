@@ -40,7 +40,7 @@ Pass letterbox_pass(Model model, int width, int height, bool area) {
   p.at = {width / 2.0 - s / 2, height / 2.0 - s / 2, s / n};
   p.th = p.tw = n;
   p.area = area;
-  p.min_score = model == Model::ShortRange ? kMinScoreShort : kMinScoreFull;
+  p.min_score = model == Model::ShortRange ? kMediaPipeMinScoreShort : kMediaPipeMinScoreFull;
   return p;
 }
 
@@ -65,6 +65,7 @@ std::vector<Pass> plan_passes(int width, int height) {
   // boxes come out too large while the full-range passes above find those faces well.
   passes.push_back(letterbox_pass(Model::ShortRange, width, height, true));
   passes.back().min_box = 0.22f * passes.back().tw;
+  passes.back().min_score = kMinScoreShort;
   return passes;
 }
 

@@ -22,7 +22,12 @@ struct Pass {
 
 // Frames above this many pixels are scaled down before the finest pass; it bounds time and memory.
 constexpr double kMaxPixels = 1920.0 * 1088.0;
-constexpr float kMinScoreFull = 0.6f, kMinScoreShort = 0.5f, kNmsIou = 0.3f;
+constexpr float kNmsIou = 0.3f;
+// Candidate thresholds of MediaPipe's graphs, used by letterbox_pass.
+constexpr float kMediaPipeMinScoreShort = 0.5f, kMediaPipeMinScoreFull = 0.6f;
+// Thresholds of the multi-scale passes: on empty cluttered frames the short-range network gives
+// large false boxes scoring up to 0.58, while faces filling the frame score above 0.9.
+constexpr float kMinScoreFull = 0.6f, kMinScoreShort = 0.7f;
 
 // MediaPipe's input for one model: the whole image letterboxed into the model's square tensor.
 Pass letterbox_pass(Model model, int width, int height, bool area);

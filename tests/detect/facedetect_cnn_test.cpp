@@ -22,8 +22,13 @@ struct Result {
   std::vector<Face> faces;
 };
 
-Result run(const Photo& p, long step = 0) {
+unsigned char* run_buffer() {
   static std::vector<unsigned char> buffer(kFaceDetectBufferSize);
+  return buffer.data();
+}
+
+Result run(const Photo& p, long step = 0) {
+  unsigned char* buffer = run_buffer();
   std::vector<unsigned char> rows;
   unsigned char* bgr = const_cast<unsigned char*>(p.bgr.data());
   if (step > (long)p.width * 3) {   // the same pixels with padded rows
@@ -32,13 +37,13 @@ Result run(const Photo& p, long step = 0) {
     bgr = rows.data();
   }
   Result r;
-  r.returned = facedetect_cnn(buffer.data(), bgr, p.width, p.height, step ? (int)step : p.width * 3);
+  r.returned = facedetect_cnn(buffer, bgr, p.width, p.height, step ? (int)step : p.width * 3);
   int count;
-  memcpy(&count, buffer.data(), 4);
+  memcpy(&count, buffer, 4);
   count = std::clamp(count, 0, kFaceDetectMaxFaces);
   for (int i = 0; i < count; ++i) {
     int16_t s[16];
-    memcpy(s, buffer.data() + 4 + 32 * i, 32);
+    memcpy(s, buffer + 4 + 32 * i, 32);
     Face f{s[0], s[1], s[2], s[3], s[4], {}};
     for (int k = 0; k < 10; ++k) f.pts[k] = s[5 + k];
     r.faces.push_back(f);
@@ -58,20 +63,20 @@ void expect_face(const Face& f, const Face& e, int box_tol, int pt_tol) {
 
 // Positions checked by eye on the photographs (eyes on the pupils, nose tip, mouth centre).
 // The minimum score is the bar a clear frontal face must pass.
-TEST(FacedetectCnnPhotoTest, AstronautOneLargeFace) {
-  Photo p = load_photo(DETECT_PHOTO("astronaut.png"));
-  ASSERT_FALSE(p.empty()) << "run scripts/setup.sh to fetch the test photographs";
-  Result r = run(p);
-  ASSERT_EQ(r.faces.size(), 1u);
-  expect_face(r.faces[0], {85, 175, 72, 102, 102, {204, 104, 247, 107, 222, 129, 222, 148, 222, 148}}, 6, 4);
-}
-
-TEST(FacedetectCnnPhotoTest, MessiOneSmallFace) {
-  Photo p = load_photo(DETECT_PHOTO("messi5.jpg"));
-  ASSERT_FALSE(p.empty()) << "run scripts/setup.sh to fetch the test photographs";
-  Result r = run(p);
-  ASSERT_EQ(r.faces.size(), 1u);
-  expect_face(r.faces[0], {70, 227, 95, 36, 36, {240, 108, 252, 109, 250, 118, 247, 123, 247, 123}}, 4, 3);
+TEST(FacedetectCnnPhotoTest, FindsTheFaceOfEachPhoto) {
+  struct Case { const char* path; Face expected; int box_tol, point_tol; } cases[] = {
+      {DETECT_PHOTO("astronaut.png"), {85, 175, 72, 102, 102, {204, 104, 247, 107, 222, 129, 222, 148, 222, 148}}, 6, 4},
+      {DETECT_PHOTO("messi5.jpg"), {70, 227, 95, 36, 36, {240, 108, 252, 109, 250, 118, 247, 123, 247, 123}}, 4, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Photo p = load_photo(c.path);
+    ASSERT_FALSE(p.empty()) << "run scripts/setup.sh to fetch the test photographs";
+    Result r = run(p);
+    EXPECT_EQ((void*)r.returned, (void*)run_buffer());
+    ASSERT_EQ(r.faces.size(), 1u);
+    expect_face(r.faces[0], c.expected, c.box_tol, c.point_tol);
+  }
 }
 
 TEST(FacedetectCnnPhotoTest, RowStepLargerThanWidthGivesSameResult) {
@@ -102,6 +107,30 @@ TEST(FacedetectCnnPhotoTest, ConcurrentCallsMatchASingleCall) {
   t2.join();
   EXPECT_EQ(a1, a2);
   EXPECT_EQ(m1, m2);
+}
+
+// Faces from 20 px to a face filling the frame are found at the Detection sizes; empty frames
+// give nothing. (12 px faces are found only some of the time, see the recall report program.)
+TEST(FacedetectCnnPhotoTest, FindsFacesFromTwentyPixelsToTheWholeFrame) {
+  Photo sergey = load_photo(DETECT_DATA("sergey.png")), astro = load_photo(DETECT_PHOTO("astronaut.png"));
+  ASSERT_FALSE(sergey.empty() || astro.empty());
+  const FaceBox sergey_face{124, 172, 342, 342};   // as found in the whole photo
+  const Photo clutter = clutter_background(astro);
+  struct Case { int w, h; float face_px; } cases[] = {
+      {640, 360, 20}, {640, 360, 80}, {640, 360, 324}, {368, 207, 20}, {1920, 1080, 20}, {1920, 1080, 972}};
+  for (const Case& c : cases) {
+    FaceBox truth;
+    Photo frame = face_scene(sergey, sergey_face, clutter, c.w, c.h, c.face_px, truth);
+    Result r = run(frame);
+    ASSERT_EQ(r.faces.size(), 1u) << c.w << "x" << c.h << " face " << c.face_px;
+    const Face& f = r.faces[0];
+    EXPECT_GT(box_iou({(float)f.x, (float)f.y, (float)f.w, (float)f.h}, truth), 0.5f) << c.w << "x" << c.h << " face " << c.face_px;
+    EXPECT_GE(f.score, 80);
+  }
+  for (auto [w, h] : {std::pair{640, 360}, {1920, 1080}}) {
+    EXPECT_EQ(run(resized(clutter, w, h)).faces.size(), 0u) << "clutter " << w << "x" << h;
+    EXPECT_EQ(run(canvas(w, h, 128)).faces.size(), 0u) << "grey " << w << "x" << h;
+  }
 }
 
 TEST(FacedetectCnnContractTest, NoBufferReturnsNull) {

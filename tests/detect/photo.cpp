@@ -1,6 +1,8 @@
 #include "photo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -56,4 +58,29 @@ void paste(Photo& dst, const Photo& src, int x, int y) {
       std::copy_n(&src.bgr[((size_t)r * src.width + c) * 3], 3, &dst.bgr[((size_t)dy * dst.width + dx) * 3]);
     }
   }
+}
+
+Photo face_scene(const Photo& src, FaceBox face, const Photo& background, int w, int h, float face_px, FaceBox& truth) {
+  Photo frame = resized(background, w, h);
+  const float k = face_px / face.w;
+  Photo scaled = resized(src, std::max(1, (int)std::lround(src.width * k)), std::max(1, (int)std::lround(src.height * k)));
+  const float cx = face.x + face.w / 2, cy = face.y + face.h / 2;
+  const int ox = (int)std::lround(0.4f * w - cx * k), oy = (int)std::lround(0.5f * h - cy * k);
+  paste(frame, scaled, ox, oy);
+  truth = {ox + face.x * k, oy + face.y * k, face.w * k, face.h * k};
+  return frame;
+}
+
+Photo clutter_background(const Photo& astro) {
+  const int rows = std::min(200, std::max(0, astro.height - 312));
+  Photo p = canvas(astro.width, std::max(rows, 1), 0);
+  for (int y = 0; y < rows; ++y)
+    memcpy(&p.bgr[(size_t)y * astro.width * 3], &astro.bgr[(size_t)(312 + y) * astro.width * 3], (size_t)astro.width * 3);
+  return p;
+}
+
+float box_iou(const FaceBox& a, const FaceBox& b) {
+  float iw = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x), ih = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  if (iw <= 0 || ih <= 0) return 0;
+  return iw * ih / (a.w * a.h + b.w * b.h - iw * ih);
 }
