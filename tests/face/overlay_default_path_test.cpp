@@ -188,4 +188,32 @@ TEST_F(OverlayDefaultPathTest, StylesWithoutTheirOwnPathAndOutOfRangeValuesFallB
   EXPECT_NE(mono[kW * 100 + 200].r - mono[kW * 100 + 200].g, red[kW * 100 + 200].r - red[kW * 100 + 200].g);
 }
 
+// The Eye Clone layout table: a fixed 40 x 24 float texture whatever the output size.
+TEST_F(OverlayDefaultPathTest, PreTableIs40By24Float) {
+  auto tables = [] {
+    int found = 0;
+    for (GLuint t = 1; t < 4096; ++t) {
+      if (!glIsTexture(t)) continue;
+      GLint w = 0, h = 0, format = 0;
+      glBindTexture(GL_TEXTURE_2D, t);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+      if (w == 40 && h == 24) found += format == GL_RGBA32F ? 1 : 100;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return found;
+  };
+  Render();
+  EXPECT_EQ(tables(), 1);
+  gltest::OutputTarget big(1280, 720);
+  big.Bind();
+  facetest::Instance other(1280, 720);
+  ASSERT_TRUE(other.ok());
+  gltest::InputTexture in(64, 36, gltest::Solid(64, 36, {90, 90, 90, 255}));
+  big.Bind();
+  ASSERT_TRUE(other.Process(in.desc(), big.fbo()));
+  EXPECT_EQ(tables(), 2) << "one table per instance, the same size at 1280 x 720";
+}
+
 }  // namespace
