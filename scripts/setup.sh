@@ -10,7 +10,7 @@ apt_packages=(
   build-essential cmake pkg-config
   libglew-dev libstb-dev libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri libgbm1
   libgtest-dev libgmock-dev libbenchmark-dev
-  nodejs npm unicode-data glslang-tools
+  unicode-data glslang-tools
   clang libclang-rt-14-dev
 )
 
@@ -20,6 +20,9 @@ missing=()
 for p in "${apt_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Node.js and npm may come from elsewhere than Debian (npm ships inside some nodejs builds).
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   sudo_if_needed apt-get update -qq

@@ -134,4 +134,73 @@ TEST_F(PipelineTest, EchoHistoryOrder) {
   EXPECT_EQ(strips(), (std::vector<int>{1, 1, 1, 1}));
 }
 
+// The state pass accumulates in its ping-pong pair; stateDt is 1/60 on a fresh start and 1/240 when
+// host time stands still.
+TEST_F(PipelineTest, StatePassAccumulatesAndReportsItsTimeStep) {
+  fxtest::gConfig = {
+      "#ifdef FX_STATE\n"
+      "vec4 fxState( vec2 uv ) { return vec4( stateAt( uv ).r + 0.25, 0.0, 0.0, 1.0 ); }\n"
+      "#endif\n"
+      "void main() { fragColor = vec4( stateAt( i_uv / maxUV ).r * 0.25, stateDt * 60.0 * 0.25, 0.0, 1.0 ); }\n"};
+  fxtest::gConfig.state = true;
+  gltest::OutputTarget out(64, 36);
+  out.Bind();
+  fxtest::Instance inst(64, 36);
+  ASSERT_TRUE(inst.ok());
+  gltest::InputTexture in(8, 8, gltest::Solid(8, 8, {50, 50, 50, 255}));
+  struct Step { double time; int sum, dt; } steps[] = {
+      {1.0, 16, 64},   // cleared, one pass: 0.25; dt 1/60
+      {1.0, 32, 16},   // time stood still: dt 1/240
+      {1.05, 48, 191}, // 50 ms
+      {3.0, 16, 64},   // a pause over 1 s clears the state
+  };
+  for (const Step& s : steps) {
+    inst.SetTime(s.time);
+    out.Bind();
+    ASSERT_TRUE(inst.Process(in.desc(), out.fbo()));
+    gltest::Rgba8 p = out.At(out.Read(), 32, 18);
+    EXPECT_NEAR(p.r, s.sum, 1) << "t " << s.time;
+    EXPECT_NEAR(p.g, s.dt, 1) << "t " << s.time;
+  }
+}
+
+// Body physics from optical flow of the mask: a bright square moving right gives a rightward body
+// velocity at its edge; once it stands still the velocity and the spring settle to zero.
+TEST_F(PipelineTest, BodyVelocityFollowsMotionAndSettles) {
+  fxtest::gConfig = {"void main() { vec2 uv = i_uv / maxUV;\n"
+                     "  fragColor = vec4( 0.5 + 2.0 * bodyVel( uv ).x, 0.5 + 2.0 * bodyVel( uv ).y,\n"
+                     "                    0.5 + 20.0 * inertiaD( uv ).x, 1.0 ); }\n"};
+  const int W = 160, H = 90;
+  gltest::OutputTarget out(W, H);
+  out.Bind();
+  fxtest::Instance inst(W, H);
+  ASSERT_TRUE(inst.ok());
+  inst.Set("Scope", 1.f);        // person
+  inst.Set("Mask_Source", 1.f);  // luma key: the square is the person
+  inst.Set("Edge_Smooth", 0.f);
+  auto frame = [&](int squareX, double t) {
+    std::vector<gltest::Rgba8> px(size_t(W) * H, {0, 0, 0, 255});
+    for (int y = 30; y < 60; ++y)
+      for (int x = squareX; x < squareX + 30 && x < W; ++x) px[size_t(y) * W + x] = {255, 255, 255, 255};
+    gltest::InputTexture in(W, H, px);
+    inst.SetTime(t);
+    out.Bind();
+    EXPECT_TRUE(inst.Process(in.desc(), out.fbo()));
+    return out.Read();
+  };
+  double t = 0;
+  int x = 40;
+  std::vector<gltest::Rgba8> px;
+  for (int f = 0; f < 6; ++f) px = frame(x += 2, t += 1.0 / 60);
+  int best = 0;
+  for (int cx = 0; cx < W; ++cx) best = std::max(best, int(out.At(px, cx, 45).r));
+  EXPECT_GT(best, 128 + 10) << "rightward velocity somewhere along the moving square";
+  for (int f = 0; f < 60; ++f) px = frame(x, t += 1.0 / 15);  // the longest step the physics takes
+  for (int cx = 0; cx < W; cx += 4) {
+    gltest::Rgba8 p = out.At(px, cx, 45);
+    EXPECT_NEAR(p.r, 128, 2) << "x " << cx;
+    EXPECT_NEAR(p.b, 128, 2) << "x " << cx;
+  }
+}
+
 }  // namespace

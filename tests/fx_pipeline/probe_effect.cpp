@@ -13,6 +13,7 @@ class ProbeEffect : public fx::FXBase {
  public:
   ProbeEffect() {
     if (gConfig.history > 0) EnableHistory(gConfig.history);
+    if (gConfig.state) EnableState();
     SetupEffect(gConfig.source, false, 0, gConfig.maskDefault);
   }
 };

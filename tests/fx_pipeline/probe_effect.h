@@ -12,6 +12,7 @@ struct ProbeConfig {
   std::string source;  // effect fragment text
   int history = 0;     // EnableHistory count (0: none)
   int maskDefault = 0;
+  bool state = false;  // EnableState
 };
 // Used by the next instantiation.
 extern ProbeConfig gConfig;
