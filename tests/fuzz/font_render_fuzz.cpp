@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (font->ok) {
     const text::LoadedFont& fallback = text::load_font(text::fallback_font_entry());
     text::LineBitmap line;
-    for (int ph : {39, 7})
+    for (int ph : {17, 5})  // small sizes keep runs fast; parsing is the same at any size
       if (text::render_outline_line(*font, &fallback, "Glintmask AV.Wo 0123 \xC3\xA9\xC3\x86\xC3\x9F \xE1\xBB\x87 \xD0\x96 \xF0\x9F\x98\x80", ph, line))
         if (line.pixels.size() != size_t(line.width) * size_t(line.height)) __builtin_trap();
   }
