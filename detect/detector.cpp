@@ -74,7 +74,7 @@ void detect_faces(const Image& img, const std::vector<Pass>& passes, std::vector
   ws.candidates.clear();
   faces.clear();
   for (const Pass& pass : passes) {
-    const Network* net = network(pass.model);
+    const Network* net = network(pass.model, pass.int8);
     if (!net || pass.th <= 0 || pass.tw <= 0 || pass.th % net->stride() || pass.tw % net->stride()) continue;
     const Plan& plan = ws.plan_for(*net, pass.th, pass.tw);
     if (!plan.valid) continue;

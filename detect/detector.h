@@ -18,6 +18,9 @@ struct Pass {
   bool area = true;        // area-averaged (antialiased) sampling, else MediaPipe's bilinear
   float min_score = 0.5f;
   float min_box = 0;       // smaller boxes (tensor pixels) are left to the finer passes
+  // 8-bit 1x1 convs where the CPU has VNNI. Off: at 640x360 it saves only 3-12 % (narrow layers
+  // gain nothing) and moves keypoints by up to 17 px on the short-range golden image.
+  bool int8 = false;
 };
 
 // Frames above this many pixels are scaled down before the finest pass; it bounds time and memory.

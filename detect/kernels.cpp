@@ -6,6 +6,10 @@ namespace portable { const KernelSet& kernels(); }
 #if defined(__x86_64__) || defined(__i386__)
 namespace avx2 { const KernelSet& kernels(); }
 namespace avx512 { const KernelSet& kernels(); }
+namespace vnni {
+bool conv1x1_q8(const Act& in, int cin, const int8_t* w, const float* wscale, const int32_t* wsum, const float* bias,
+                const Act& out, const float* res, int rcs, bool relu);
+}
 #endif
 
 const KernelSet& portable_kernels() { return portable::kernels(); }
@@ -14,8 +18,16 @@ const KernelSet& best_kernels() {
 #if defined(__x86_64__) || defined(__i386__)
   static const KernelSet& best = [] () -> const KernelSet& {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma"))
-      return avx512::kernels();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma")) {
+      if (!__builtin_cpu_supports("avx512vnni")) return avx512::kernels();
+      static KernelSet with_int8 = [] {
+        KernelSet k = avx512::kernels();
+        k.name = "avx512+vnni";
+        k.conv1x1_q8 = vnni::conv1x1_q8;
+        return k;
+      }();
+      return with_int8;
+    }
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return avx2::kernels();
     return portable::kernels();
   }();

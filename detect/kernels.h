@@ -3,6 +3,7 @@
 // instruction set (portable, AVX2+FMA, AVX-512) and the best one the CPU runs is picked at run time.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace detect {
 
@@ -37,6 +38,11 @@ struct KernelSet {
   void (*add)(const float* a, const float* b, int bcs, const Act& out, bool relu);
   // Bilinear 2x upsampling, half-pixel centres or not, edges clamped.
   void (*resize2x)(const Act& in, const Act& out, bool half_pixel, bool relu);
+  // conv1x1 in 8-bit integers (null when the CPU lacks the instructions): W quantised per output
+  // channel (scale wscale, int8 packed as [cout/8][cs/4][8][4] with cs = padded_channels(cin), wsum = the sum of each
+  // channel's quantised weights), inputs per pixel over their range. False when cin is too large.
+  bool (*conv1x1_q8)(const Act& in, int cin, const int8_t* w, const float* wscale, const int32_t* wsum,
+                     const float* bias, const Act& out, const float* res, int rcs, bool relu) = nullptr;
 };
 
 const KernelSet& portable_kernels();

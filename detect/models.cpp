@@ -4,7 +4,7 @@
 
 namespace detect {
 
-std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, bool chains) {
+std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, bool chains, bool int8) {
   std::string_view bytes = models::file(model == Model::ShortRange ? "face_detection_short_range.tflite"
                                                                    : "face_detection_full_range.tflite");
   Graph g;
@@ -12,13 +12,14 @@ std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, boo
   if (bytes.empty() || !parse_tflite({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, g, error))
     return nullptr;
   fuse_layers(g, chains);
-  return std::make_unique<Network>(std::move(g), kernels);
+  return std::make_unique<Network>(std::move(g), kernels, int8);
 }
 
-const Network* network(Model model) {
-  static const std::unique_ptr<Network> short_range = load_network(Model::ShortRange, best_kernels());
-  static const std::unique_ptr<Network> full_range = load_network(Model::FullRange, best_kernels());
-  return (model == Model::ShortRange ? short_range : full_range).get();
+const Network* network(Model model, bool int8) {
+  static const std::unique_ptr<Network> nets[2][2] = {
+      {load_network(Model::ShortRange, best_kernels(), true, false), load_network(Model::ShortRange, best_kernels(), true, true)},
+      {load_network(Model::FullRange, best_kernels(), true, false), load_network(Model::FullRange, best_kernels(), true, true)}};
+  return nets[model == Model::FullRange][int8].get();
 }
 
 }  // namespace detect

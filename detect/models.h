@@ -8,10 +8,11 @@ enum class Model { ShortRange, FullRange };
 
 // The network for `model` with the fastest kernels this CPU runs, or null when the embedded
 // model cannot be read. Thread-safe; built once per process.
-const Network* network(Model model);
+// int8 = true runs the body's 1x1 convs in 8-bit integers where the CPU can.
+const Network* network(Model model, bool int8 = false);
 
 // The same network with an explicit kernel set (tests and benchmarks compare kernel builds).
 // `chains` off runs every layer over whole tensors.
-std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, bool chains = true);
+std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, bool chains = true, bool int8 = false);
 
 }  // namespace detect

@@ -1,6 +1,7 @@
 #include "network.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -85,7 +86,7 @@ struct ChainWalk {
 
 }  // namespace
 
-Network::Packed Network::pack(const Layer& L) {
+Network::Packed Network::pack(const Layer& L) const {
   Packed P;
   const int cs = padded_channels(L.cout);
   if (L.kind == OpKind::Conv || L.kind == OpKind::Depthwise) {
@@ -97,6 +98,28 @@ Network::Packed Network::pack(const Layer& L) {
     P.w.assign((size_t)cs * taps, 0.f);
     for (int co = 0; co < L.cout; ++co)
       for (int t = 0; t < taps; ++t) P.w[((size_t)(co / 8) * taps + t) * 8 + co % 8] = L.weights[(size_t)co * taps + t];
+    bool head = false;
+    for (const Head& h : g_.heads) head |= h.scores == L.out || h.boxes == L.out;
+    if (int8_ && is_1x1(L) && !head && L.cin <= 512) {
+      // [cout/8][ceil(cin/4)][8][4], symmetric per output channel.
+      const int groups = padded_channels(L.cin) / 4;
+      P.wq.assign((size_t)cs * groups * 4, 0);
+      P.wscale.assign(cs, 0.f);
+      P.wcomp.assign(cs, 0);
+      for (int co = 0; co < L.cout; ++co) {
+        float m = 0;
+        for (int ci = 0; ci < L.cin; ++ci) m = std::max(m, std::fabs(L.weights[(size_t)co * L.cin + ci]));
+        const float inv = m > 0 ? 127.f / m : 0.f;
+        P.wscale[co] = m / 127.f;
+        int sum = 0;
+        for (int ci = 0; ci < L.cin; ++ci) {
+          int q = (int)std::nearbyint(L.weights[(size_t)co * L.cin + ci] * inv);
+          sum += q;
+          P.wq[(((size_t)(co / 8) * groups + ci / 4) * 8 + co % 8) * 4 + ci % 4] = (int8_t)q;
+        }
+        P.wcomp[co] = sum;
+      }
+    }
   } else if (L.kind == OpKind::Depthwise) {
     P.w.assign((size_t)L.kh * L.kw * cs, 0.f);   // [kh*kw][cs]
     for (int t = 0; t < L.kh * L.kw; ++t)
@@ -107,7 +130,8 @@ Network::Packed Network::pack(const Layer& L) {
   return P;
 }
 
-Network::Network(Graph graph, const KernelSet& kernels) : g_(std::move(graph)), k_(&kernels) {
+Network::Network(Graph graph, const KernelSet& kernels, bool int8)
+    : g_(std::move(graph)), k_(&kernels), int8_(int8 && kernels.conv1x1_q8) {
   for (const Layer& L : g_.layers) packed_.push_back(pack(L));
   // The total stride: the nominal input over the smallest feature map.
   Plan p = plan(g_.in_h, g_.in_w);
@@ -207,6 +231,13 @@ Plan Network::plan(int h, int w) const {
   return p;
 }
 
+void Network::conv1x1(const Layer& L, const Packed& P, const Act& in, const Act& out, const float* res, int rcs) const {
+  if (!P.wq.empty() &&
+      k_->conv1x1_q8(in, L.cin, P.wq.data(), P.wscale.data(), P.wcomp.data(), P.bias.data(), out, res, rcs, L.relu))
+    return;
+  k_->conv1x1(in, L.cin, P.w.data(), P.bias.data(), out, res, rcs, L.relu);
+}
+
 Act Network::view(const Plan& plan, float* base, int v) const {
   const TensorShape& s = plan.shapes[v];
   return {base + plan.offsets[v], s.h, s.w, s.cs};
@@ -229,7 +260,7 @@ void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, floa
     case OpKind::Conv:
       if (is_1x1(L)) {
         Act res = L.in2 >= 0 ? view(plan, base, L.in2) : Act{};
-        k_->conv1x1(in, L.cin, P.w.data(), P.bias.data(), out, res.p, res.cs, L.relu);
+        conv1x1(L, P, in, out, res.p, res.cs);
       } else {
         k_->conv_direct(in, L.cin, L.kh, L.kw, L.stride_h, L.stride_w,
                         pad_before(in.h, out.h, L.kh, L.stride_h, L.same), pad_before(in.w, out.w, L.kw, L.stride_w, L.same),
@@ -298,7 +329,7 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
         res = ra.p + (size_t)r * ra.w * ra.cs;
         rcs = ra.cs;
       }
-      k_->conv1x1({row(k - 1, r), 1, is.w, is.cs}, S.cin, P.w.data(), P.bias.data(), {out, 1, os.w, os.cs}, res, rcs, S.relu);
+      conv1x1(S, P, {row(k - 1, r), 1, is.w, is.cs}, {out, 1, os.w, os.cs}, res, rcs);
     } else if (S.kind == OpKind::Depthwise) {
       int pt = pad_before(is.h, os.h, 3, S.stride_h, true), pl = pad_before(is.w, os.w, 3, S.stride_w, true);
       const float* rows[3];

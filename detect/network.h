@@ -36,9 +36,11 @@ class Arena {
 
 class Network {
  public:
-  Network(Graph graph, const KernelSet& kernels);
+  // int8: run the body's 1x1 convs in 8-bit integers when the kernels can (heads stay float).
+  Network(Graph graph, const KernelSet& kernels, bool int8 = false);
   const Graph& graph() const { return g_; }
   const KernelSet& kernels() const { return *k_; }
+  bool int8() const { return int8_; }
   // Input sizes must be a multiple of this.
   int stride() const { return stride_; }
   Plan plan(int h, int w) const;
@@ -53,15 +55,20 @@ class Network {
  private:
   struct Packed {
     std::vector<float> w, bias;
+    std::vector<int8_t> wq;          // int8 weights, when the layer runs in integers
+    std::vector<float> wscale;
+    std::vector<int32_t> wcomp;
     std::vector<Packed> stages;
   };
-  static Packed pack(const Layer& layer);
+  Packed pack(const Layer& layer) const;
+  void conv1x1(const Layer& L, const Packed& P, const Act& in, const Act& out, const float* res, int rcs) const;
   void run_single(const Layer& L, const Packed& P, const Plan& plan, float* base) const;
   void run_chain(size_t i, const Plan& plan, float* base) const;
   Graph g_;
   const KernelSet* k_;
   std::vector<Packed> packed_;
   int stride_ = 1;
+  bool int8_ = false;
 };
 
 }  // namespace detect

@@ -83,6 +83,46 @@ TEST(EngineTest, ModelReaderRejectsDamagedFiles) {
   }
 }
 
+// The 8-bit 1x1 conv against the float one on random activations (signed, post-ReLU, with a
+// residual): the error must stay within what 8-bit inputs and weights allow.
+TEST(EngineTest, Int8ConvMatchesFloatWithinQuantisation) {
+  const detect::KernelSet& k = detect::best_kernels();
+  if (!k.conv1x1_q8) GTEST_SKIP() << "no 8-bit kernels on this CPU";
+  uint32_t seed = 99;
+  auto rnd = [&] { seed = seed * 1664525u + 1013904223u; return (float)((seed >> 8) / 16777216.0) * 2 - 1; };
+  for (auto [cin, cout, relu_inputs] : {std::tuple{32, 8, false}, {12, 48, true}, {96, 384, false}, {256, 36, true}}) {
+    const int cs_in = detect::padded_channels(cin), cs_out = detect::padded_channels(cout), px = 53;
+    std::vector<float> in((size_t)px * cs_in, 0.f), res((size_t)px * cs_out, 0.f), w((size_t)cs_out * cin, 0.f), bias(cs_out, 0.f);
+    std::vector<int8_t> wq((size_t)cs_out * cs_in, 0);
+    std::vector<float> wscale(cs_out, 0.f);
+    std::vector<int32_t> wsum(cs_out, 0);
+    for (int p = 0; p < px; ++p)
+      for (int c = 0; c < cin; ++c) in[(size_t)p * cs_in + c] = relu_inputs ? std::max(0.f, 3 * rnd()) : 3 * rnd();
+    for (int p = 0; p < px; ++p)
+      for (int c = 0; c < cout; ++c) res[(size_t)p * cs_out + c] = rnd();
+    for (int co = 0; co < cout; ++co) {
+      bias[co] = rnd();
+      float m = 0;
+      std::vector<float> row(cin);
+      for (float& v : row) { v = rnd() * 0.3f; m = std::max(m, std::fabs(v)); }
+      wscale[co] = m / 127;
+      for (int ci = 0; ci < cin; ++ci) {
+        w[((size_t)(co / 8) * cin + ci) * 8 + co % 8] = row[ci];
+        int q = (int)std::nearbyint(row[ci] / wscale[co]);
+        wq[(((size_t)(co / 8) * (cs_in / 4) + ci / 4) * 8 + co % 8) * 4 + ci % 4] = (int8_t)q;
+        wsum[co] += q;
+      }
+    }
+    std::vector<float> ref((size_t)px * cs_out), got((size_t)px * cs_out);
+    detect::Act a{in.data(), 1, px, cs_in};
+    k.conv1x1(a, cin, w.data(), bias.data(), {ref.data(), 1, px, cs_out}, res.data(), cs_out, true);
+    ASSERT_TRUE(k.conv1x1_q8(a, cin, wq.data(), wscale.data(), wsum.data(), bias.data(), {got.data(), 1, px, cs_out}, res.data(), cs_out, true));
+    // Each product carries at most half a step of the input range and of the weight range.
+    const float bound = 0.5f * (6.f / 255) * 0.3f * cin + 0.5f * (0.3f / 127) * 3 * cin;
+    for (size_t i = 0; i < ref.size(); ++i) ASSERT_NEAR(got[i], ref[i], bound) << cin << "->" << cout << " at " << i;
+  }
+}
+
 Candidate box(float score, float x, float y, float size, float kp = 0) {
   Candidate c;
   c.score = score;

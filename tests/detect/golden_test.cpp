@@ -21,6 +21,7 @@ constexpr Expected kSergeyFullRange{0.7096f, 110.0f / 600, 149.7f / 600, 364.7f 
                                     {221.3f / 600, 263.8f / 600, 365.0f / 600, 263.1f / 600,
                                      295.6f / 600, 346.5f / 600, 295.4f / 600, 421.0f / 600, 0, 0, 0, 0}};
 
+// MediaPipe's pipeline: one letterboxed pass, bilinear sampling, float arithmetic.
 std::vector<detect::Candidate> detect_single_pass(const Photo& photo, detect::Model model) {
   std::vector<detect::Candidate> faces;
   detect::detect_faces(photo.image(), {detect::letterbox_pass(model, photo.width, photo.height, false)}, faces);
