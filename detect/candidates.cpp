@@ -52,7 +52,12 @@ float iou(const Candidate& a, const Candidate& b) {
 
 void weighted_nms(std::vector<Candidate>& in, float iou_threshold, std::vector<Candidate>& out) {
   out.clear();
-  std::stable_sort(in.begin(), in.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  // Score order; ties broken by position so that the order never depends on the sort.
+  std::sort(in.begin(), in.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.y0 != b.y0) return a.y0 < b.y0;
+    return a.x0 < b.x0;
+  });
   // `in` is consumed in place: [0, n) are the remaining candidates, in score order.
   size_t n = in.size();
   while (n > 0) {

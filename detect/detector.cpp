@@ -44,9 +44,9 @@ Pass letterbox_pass(Model model, int width, int height, bool area) {
   return p;
 }
 
-std::vector<Pass> plan_passes(int width, int height) {
-  std::vector<Pass> passes;
-  if (width <= 0 || height <= 0) return passes;
+void plan_passes(int width, int height, std::vector<Pass>& passes) {
+  passes.clear();
+  if (width <= 0 || height <= 0) return;
   const double w = width, h = height;
   double s = std::max({1.0, std::sqrt(w * h / kMaxPixels), std::max(w, h) / 4096.0});
   for (;;) {
@@ -66,7 +66,6 @@ std::vector<Pass> plan_passes(int width, int height) {
   passes.push_back(letterbox_pass(Model::ShortRange, width, height, true));
   passes.back().min_box = 0.22f * passes.back().tw;
   passes.back().min_score = kMinScoreShort;
-  return passes;
 }
 
 void detect_faces(const Image& img, const std::vector<Pass>& passes, std::vector<Candidate>& faces) {

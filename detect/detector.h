@@ -38,7 +38,13 @@ Pass letterbox_pass(Model model, int width, int height, bool area);
 // The passes detect_faces runs for a frame: the full-range network on the frame at its own size
 // (padded to the network's stride), then on copies scaled down 4x at a time, then the short-range
 // network on the letterboxed frame for faces filling it.
-std::vector<Pass> plan_passes(int width, int height);
+// Fills `passes` (its capacity is reused).
+void plan_passes(int width, int height, std::vector<Pass>& passes);
+inline std::vector<Pass> plan_passes(int width, int height) {
+  std::vector<Pass> passes;
+  plan_passes(width, height, passes);
+  return passes;
+}
 
 // Runs the passes and merges their candidates. Faces come in score order, in source pixels.
 void detect_faces(const Image& img, const std::vector<Pass>& passes, std::vector<Candidate>& faces);

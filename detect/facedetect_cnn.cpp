@@ -23,9 +23,11 @@ int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width,
   std::memcpy(result_buffer, &count, sizeof count);
   if (!bgr || width <= 0 || height <= 0 || step <= 0 || (long long)step < (long long)width * 3) return reinterpret_cast<int*>(result_buffer);
   try {
+    // Per-thread result storage, reused: no allocation per call once warmed up.
     thread_local std::vector<detect::Candidate> faces;
-    detect::Image img{bgr, width, height, step};
-    detect::detect_faces(img, detect::plan_passes(width, height), faces);
+    thread_local std::vector<detect::Pass> passes;
+    detect::plan_passes(width, height, passes);
+    detect::detect_faces(detect::Image{bgr, width, height, step}, passes, faces);
     count = (int32_t)std::min<size_t>(faces.size(), kFaceDetectMaxFaces);
     for (int32_t i = 0; i < count; ++i) {
       const detect::Candidate& f = faces[i];

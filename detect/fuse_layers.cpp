@@ -93,7 +93,7 @@ void fuse_layers(Graph& g, bool chains) {
       size_t next = SIZE_MAX;
       for (size_t j = members.back() + 1; j < g.layers.size(); ++j)
         if (g.layers[j].in == v) { next = j; break; }
-      if (next == SIZE_MAX || !streamable(g.layers[next], false)) break;
+      if (next == SIZE_MAX || !streamable(g.layers[next], false) || members.size() >= kMaxChainStages) break;
       members.push_back(next);
     }
     // Cut the chain where a value is read from outside it.

@@ -12,6 +12,8 @@ namespace detect {
 // cache-resident buffer, so that the intermediate tensors never exist in full.
 enum class OpKind : uint8_t { Conv, Depthwise, MaxPool, Add, Relu, PadChannels, Resize, Chain };
 
+constexpr int kMaxChainStages = 32;
+
 struct Layer {
   OpKind kind = OpKind::Conv;
   int in = -1, in2 = -1;       // input values (in2: second ADD operand, or the residual of a fused conv)

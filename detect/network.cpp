@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <new>
 
 namespace detect {
@@ -48,25 +47,38 @@ TensorShape infer(const Layer& L, const TensorShape& s) {
 }
 
 // Row-by-row evaluation of a chain. Each stage keeps its last `rows` output rows in a ring; a row
-// is computed when a later stage first asks for it. With `dry` set nothing is computed and the
-// walk only records how far back each stage is read, which sizes the rings.
+// is computed when a later stage first asks for it. The planner walks the same schedule without
+// computing, only recording how far back each stage is read, which sizes the rings.
 struct ChainWalk {
-  const std::vector<Layer>& stages;
-  const std::vector<TensorShape>& shape;   // per stage output
-  TensorShape in_shape;
-  std::vector<int> src_stage;              // per stage: residual stage (-1: from memory, -2: none)
-  std::vector<int> produced;               // per stage: rows produced so far
-  std::vector<int> lag;                    // per stage: deepest row read behind `produced`
-  std::vector<int> rows;                   // ring sizes
-  std::vector<float*> ring;
-  std::function<void(int, int)> compute;   // (stage, row)
+  int n = 0;
+  const Layer* stages = nullptr;
+  TensorShape shape[kMaxChainStages];   // per stage output
+  int src_stage[kMaxChainStages];       // residual stage (-1: from memory, -2: none)
+  int produced[kMaxChainStages] = {};   // rows produced so far
+  int lag[kMaxChainStages] = {};        // deepest row read behind `produced`
+  int rows[kMaxChainStages] = {};       // ring sizes
+  float* ring[kMaxChainStages] = {};
+  void (*fn)(void*, int, int) = nullptr;   // computes (stage, row)
+  void* ctx = nullptr;
 
+  ChainWalk(const Layer& chain, const std::vector<TensorShape>& shapes) : n((int)chain.stages.size()), stages(chain.stages.data()) {
+    for (int k = 0; k < n; ++k) {
+      shape[k] = shapes[stages[k].out];
+      src_stage[k] = stages[k].in2 >= 0 ? -1 : -2;
+      for (int j = 0; j < k; ++j) if (stages[j].out == stages[k].in2) src_stage[k] = j;
+      lag[k] = 1;
+    }
+  }
+  template <class F> void on_row(F& f) {
+    fn = [](void* c, int k, int r) { (*static_cast<F*>(c))(k, r); };
+    ctx = &f;
+  }
   void ensure(int k, int y) {
     while (produced[k] <= y) {
       int r = produced[k];
       need_input(k, r);
       if (src_stage[k] >= 0) ensure(src_stage[k], r);
-      if (compute) compute(k, r);
+      fn(ctx, k, r);
       ++produced[k];
     }
   }
@@ -79,9 +91,7 @@ struct ChainWalk {
     int hi = std::min(s.h - 1, r * L.stride_h - pt + L.kh - 1);
     if (hi >= 0) ensure(k - 1, hi);
   }
-  void touch(int k, int r) {   // stage k's row r is read now
-    lag[k] = std::max(lag[k], produced[k] - r);
-  }
+  void touch(int k, int r) { lag[k] = std::max(lag[k], produced[k] - r); }
 };
 
 }  // namespace
@@ -165,13 +175,8 @@ Plan Network::plan(int h, int w) const {
         sh.push_back(cur);
       }
       // Dry walk to size the rings.
-      ChainWalk walk{L.stages, sh, p.shapes[L.in], {}, std::vector<int>(sh.size(), 0), std::vector<int>(sh.size(), 1), {}, {}, {}};
-      for (size_t k = 0; k < L.stages.size(); ++k) {
-        int src = L.stages[k].in2 >= 0 ? -1 : -2;
-        for (size_t j = 0; j < k; ++j) if (L.stages[j].out == L.stages[k].in2) src = (int)j;
-        walk.src_stage.push_back(src);
-      }
-      walk.compute = [&](int k, int r) {
+      ChainWalk walk(L, p.shapes);
+      auto dry = [&](int k, int r) {
         if (k > 0) {
           const Layer& S = L.stages[k];
           if (S.kh == 1) walk.touch(k - 1, r);
@@ -185,6 +190,7 @@ Plan Network::plan(int h, int w) const {
         }
         if (walk.src_stage[k] >= 0) walk.touch(walk.src_stage[k], r);
       };
+      walk.on_row(dry);
       const int last = (int)sh.size() - 1;
       for (int y = 0; y < sh[last].h; ++y) walk.ensure(last, y);
       p.ring_rows[i].resize(sh.size());
@@ -289,17 +295,13 @@ void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, floa
 void Network::run_chain(size_t i, const Plan& plan, float* base) const {
   const Layer& C = g_.layers[i];
   const Packed& CP = packed_[i];
-  const size_t n = C.stages.size();
-  std::vector<TensorShape> sh(n);   // small; a chain has a handful of stages
-  for (size_t k = 0; k < n; ++k) sh[k] = plan.shapes[C.stages[k].out];
+  const int n = (int)C.stages.size();
+  ChainWalk walk(C, plan.shapes);
+  const TensorShape* sh = walk.shape;
   const Act input = view(plan, base, C.in);
-  ChainWalk walk{C.stages, sh, plan.shapes[C.in], {}, std::vector<int>(n, 0), std::vector<int>(n, 1),
-                 plan.ring_rows[i], std::vector<float*>(n, nullptr), {}};
   float* scratch = base + plan.scratch[i];
-  for (size_t k = 0; k < n; ++k) {
-    int src = C.stages[k].in2 >= 0 ? -1 : -2;
-    for (size_t j = 0; j < k; ++j) if (C.stages[j].out == C.stages[k].in2) src = (int)j;
-    walk.src_stage.push_back(src);
+  for (int k = 0; k < n; ++k) {
+    walk.rows[k] = plan.ring_rows[i][k];
     if (k + 1 < n) {
       walk.ring[k] = scratch;
       scratch += ((size_t)walk.rows[k] * sh[k].w * sh[k].cs + 15) / 16 * 16;
@@ -311,10 +313,10 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
   auto row = [&](int k, int r) -> float* {
     if (k < 0) return input.p + (size_t)r * input.w * input.cs;
     const size_t stride = (size_t)sh[k].w * sh[k].cs;
-    if (k + 1 == (int)n) return walk.ring[k] + (size_t)r * stride;
+    if (k + 1 == n) return walk.ring[k] + (size_t)r * stride;
     return walk.ring[k] + (size_t)(r % walk.rows[k]) * stride;
   };
-  walk.compute = [&](int k, int r) {
+  auto compute = [&](int k, int r) {
     const Layer& S = C.stages[k];
     const Packed& P = CP.stages[k];
     const TensorShape& is = k ? sh[k - 1] : plan.shapes[C.in];
@@ -344,7 +346,8 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
                       P.w.data(), P.bias.data(), {out, 1, os.w, os.cs}, r, r + 1, S.relu);
     }
   };
-  for (int y = 0; y < sh[n - 1].h; ++y) walk.ensure((int)n - 1, y);
+  walk.on_row(compute);
+  for (int y = 0; y < sh[n - 1].h; ++y) walk.ensure(n - 1, y);
 }
 
 }  // namespace detect

@@ -33,6 +33,8 @@ void BM_FacedetectCnn(benchmark::State& state) {
   const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
   Photo frame = scene(w, h);
   std::vector<unsigned char> buffer(kFaceDetectBufferSize);
+  // Warm up: the first call sizes this thread's arena and plans.
+  facedetect_cnn(buffer.data(), frame.bgr.data(), w, h, w * 3);
   int faces = 0;
   for (auto _ : state) {
     int* r = facedetect_cnn(buffer.data(), frame.bgr.data(), w, h, w * 3);
@@ -49,15 +51,15 @@ BENCHMARK(BM_FacedetectCnn)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Us
 void BM_FullRangePass(benchmark::State& state) {
   const detect::KernelSet* sets[] = {&detect::portable_kernels(), &detect::best_kernels()};
   const detect::KernelSet& k = *sets[state.range(0)];
-  auto net = detect::load_network(detect::Model::FullRange, k);
+  auto net = detect::load_network(detect::Model::FullRange, k, state.range(1) != 0);
   detect::Plan plan = net->plan(352, 640);
   detect::Arena arena;
   float* base = arena.reserve(plan.floats);
   std::fill(base, base + plan.floats, 0.1f);
   for (auto _ : state) benchmark::DoNotOptimize(net->run(plan, arena));
-  state.SetLabel(k.name);
+  state.SetLabel(std::string(k.name) + (state.range(1) ? " chains" : " layers"));
 }
-BENCHMARK(BM_FullRangePass)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullRangePass)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Time per op kind of the full-range pass over 640 x 360 (as the finest pass runs it).
 void BM_OpKinds640x360(benchmark::State& state) {
