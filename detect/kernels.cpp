@@ -14,6 +14,16 @@ bool conv1x1_q8(const Act& in, int cin, const int8_t* w, const float* wscale, co
 
 const KernelSet& portable_kernels() { return portable::kernels(); }
 
+std::vector<const KernelSet*> supported_kernels() {
+  std::vector<const KernelSet*> sets{&portable::kernels()};
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) sets.push_back(&avx2::kernels());
+  if (&best_kernels() != sets.back()) sets.push_back(&best_kernels());
+#endif
+  return sets;
+}
+
 const KernelSet& best_kernels() {
 #if defined(__x86_64__) || defined(__i386__)
   static const KernelSet& best = [] () -> const KernelSet& {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace detect {
 
@@ -46,6 +47,8 @@ struct KernelSet {
 };
 
 const KernelSet& portable_kernels();
+// Every kernel build this CPU can run, portable first.
+std::vector<const KernelSet*> supported_kernels();
 // The fastest kernel set this CPU supports.
 const KernelSet& best_kernels();
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #define KERNEL_NS portable
 #define KERNEL_NAME "portable"
+#define KERNEL_HALVES
 #define TILE_ROWS_1 6
 #define TILE_ROWS_2 3
 #define TILE_ROWS_3 2

@@ -2,6 +2,8 @@
 
 #include <detect_models.h>
 
+#include <mutex>
+
 namespace detect {
 
 std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, bool chains, bool int8) {
@@ -16,10 +18,11 @@ std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, boo
 }
 
 const Network* network(Model model, bool int8) {
-  static const std::unique_ptr<Network> nets[2][2] = {
-      {load_network(Model::ShortRange, best_kernels(), true, false), load_network(Model::ShortRange, best_kernels(), true, true)},
-      {load_network(Model::FullRange, best_kernels(), true, false), load_network(Model::FullRange, best_kernels(), true, true)}};
-  return nets[model == Model::FullRange][int8].get();
+  static std::once_flag once[2][2];
+  static std::unique_ptr<Network> nets[2][2];
+  const int m = model == Model::FullRange, q = int8;
+  std::call_once(once[m][q], [&] { nets[m][q] = load_network(model, best_kernels(), true, int8); });
+  return nets[m][q].get();
 }
 
 }  // namespace detect

@@ -47,9 +47,11 @@ void BM_FacedetectCnn(benchmark::State& state) {
 }
 BENCHMARK(BM_FacedetectCnn)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One full-range pass over a 640 x 352 tensor with a given kernel build.
+// One full-range pass over a 640 x 352 tensor with each kernel build, layers run whole or in
+// row-streamed chains.
 void BM_FullRangePass(benchmark::State& state) {
-  const detect::KernelSet* sets[] = {&detect::portable_kernels(), &detect::best_kernels()};
+  const auto sets = detect::supported_kernels();
+  if ((size_t)state.range(0) >= sets.size()) return state.SkipWithError("kernel build not supported here");
   const detect::KernelSet& k = *sets[state.range(0)];
   auto net = detect::load_network(detect::Model::FullRange, k, state.range(1) != 0);
   detect::Plan plan = net->plan(352, 640);
@@ -59,11 +61,13 @@ void BM_FullRangePass(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(net->run(plan, arena));
   state.SetLabel(std::string(k.name) + (state.range(1) ? " chains" : " layers"));
 }
-BENCHMARK(BM_FullRangePass)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullRangePass)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Time per op kind of the full-range pass over 640 x 360 (as the finest pass runs it).
+// Time per op kind of the full-range pass over 640 x 360 (the finest pass), with each layer run
+// over whole tensors so that the kinds can be timed apart (the detector streams them in chains).
 void BM_OpKinds640x360(benchmark::State& state) {
-  const detect::Network* net = detect::network(detect::Model::FullRange);
+  auto owned = detect::load_network(detect::Model::FullRange, detect::best_kernels(), false);
+  const detect::Network* net = owned.get();
   detect::Plan plan = net->plan(384, 640);
   detect::Arena arena;
   float* base = arena.reserve(plan.floats);

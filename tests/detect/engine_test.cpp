@@ -21,13 +21,13 @@ TEST(EngineTest, KernelBuildsAndChainsAgree) {
   Photo p = load_photo(DETECT_DATA("sergey.png"));
   ASSERT_FALSE(p.empty());
   for (auto model : {detect::Model::ShortRange, detect::Model::FullRange}) {
-    std::unique_ptr<detect::Network> nets[] = {detect::load_network(model, detect::portable_kernels(), false),
-                                               detect::load_network(model, detect::portable_kernels(), true),
-                                               detect::load_network(model, detect::best_kernels(), false),
-                                               detect::load_network(model, detect::best_kernels(), true)};
+    std::vector<std::unique_ptr<detect::Network>> nets;
+    for (const detect::KernelSet* k : detect::supported_kernels())
+      for (bool chains : {false, true}) nets.push_back(detect::load_network(model, *k, chains));
     const int h = 3 * nets[0]->stride(), w = 5 * nets[0]->stride();
-    std::vector<float> out[4];
-    for (int n = 0; n < 4; ++n) {
+    const size_t variants = nets.size();
+    std::vector<std::vector<float>> out(variants);
+    for (size_t n = 0; n < variants; ++n) {
       ASSERT_TRUE(nets[n]);
       detect::Plan plan = nets[n]->plan(h, w);
       ASSERT_TRUE(plan.valid);
@@ -43,14 +43,14 @@ TEST(EngineTest, KernelBuildsAndChainsAgree) {
           out[n].insert(out[n].end(), a.p, a.p + (size_t)a.h * a.w * a.cs);
         }
     }
-    for (int n = 1; n < 4; ++n) {
+    for (size_t n = 1; n < variants; ++n) {
       ASSERT_EQ(out[n].size(), out[0].size());
       double worst = 0;
       for (size_t i = 0; i < out[0].size(); ++i) {
         double d = std::fabs(out[n][i] - out[0][i]);
         if (!(d <= worst)) worst = d;   // keeps a NaN
       }
-      EXPECT_LT(worst, 2e-3) << "variant " << n << " of model " << (int)model;   // NaN fails too
+      EXPECT_LT(worst, 2e-3) << nets[n]->kernels().name << (n % 2 ? " chains" : " layers") << ", model " << (int)model;
     }
   }
 }
