@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "gl_frame.h"
-#include "headless_gl.h"
+#include "gl_test.h"
+#include "in_process_plugin.h"
 #include "probe_face.h"
 
 namespace {
@@ -16,21 +17,19 @@ using gltest::Rgba8;
 constexpr int kW = 400, kH = 200;
 constexpr float kPx = 1.f / kH;
 
-class OverlayDefaultPathTest : public testing::Test {
+class OverlayDefaultPathTest : public testsupport::GLTest {
  protected:
   static void SetUpTestSuite() {
-    gl_ = new HeadlessGL;
-    ASSERT_TRUE(gl_->create(4, 1)) << gl_->error();
-    ASSERT_TRUE(load_gl_entry_points());
+    GLTest::SetUpTestSuite();
     out_ = new gltest::OutputTarget(kW, kH);
     out_->Bind();
-    inst_ = new facetest::Instance(kW, kH);
+    inst_ = new testsupport::InProcessInstance(kW, kH);
     ASSERT_TRUE(inst_->ok());
   }
   static void TearDownTestSuite() {
     delete inst_;
     delete out_;
-    delete gl_;
+    GLTest::TearDownTestSuite();
   }
   void SetUp() override {
     facetest::gFaces.clear();
@@ -51,13 +50,9 @@ class OverlayDefaultPathTest : public testing::Test {
     return out_->At(px, int(Px / kPx), int(Py / kPx));
   }
 
-  static HeadlessGL* gl_;
-  static gltest::OutputTarget* out_;
-  static facetest::Instance* inst_;
+  static inline gltest::OutputTarget* out_ = nullptr;
+  static inline testsupport::InProcessInstance* inst_ = nullptr;
 };
-HeadlessGL* OverlayDefaultPathTest::gl_ = nullptr;
-gltest::OutputTarget* OverlayDefaultPathTest::out_ = nullptr;
-facetest::Instance* OverlayDefaultPathTest::inst_ = nullptr;
 
 testing::AssertionResult RgbNear(Rgba8 p, double r, double g, double b, double tol) {
   if (std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol)
@@ -208,7 +203,7 @@ TEST_F(OverlayDefaultPathTest, PreTableIs40By24Float) {
   EXPECT_EQ(tables(), 1);
   gltest::OutputTarget big(1280, 720);
   big.Bind();
-  facetest::Instance other(1280, 720);
+  testsupport::InProcessInstance other(1280, 720);
   ASSERT_TRUE(other.ok());
   gltest::InputTexture in(64, 36, gltest::Solid(64, 36, {90, 90, 90, 255}));
   big.Bind();

@@ -1,7 +1,9 @@
 #include "probe_face.h"
 
 #include <cstring>
-#include <stdexcept>
+
+#include "face.h"
+#include "plugin_info.h"
 
 namespace facetest {
 
@@ -32,51 +34,7 @@ class ProbeFace : public face::Face {
   }
 };
 
-ffgl::FFMixed Call(uint32_t code, ffgl::FFMixed in, void* id) { return ffglqs::PlugMain(code, in, id); }
-ffgl::FFMixed Ptr(const void* p) {
-  ffgl::FFMixed m{};
-  m.PointerValue = const_cast<void*>(p);
-  return m;
-}
-
 }  // namespace
-
-Instance::Instance(int width, int height) {
-  ffgl::FFGLViewportStruct vp{0, 0, uint32_t(width), uint32_t(height)};
-  void* r = Call(ffgl::FF_INSTANTIATE_GL, Ptr(&vp), nullptr).PointerValue;
-  id_ = ffgl::is_fail_pointer(r) ? nullptr : r;
-}
-
-Instance::~Instance() {
-  if (id_) Call(ffgl::FF_DEINSTANTIATE_GL, Ptr(nullptr), id_);
-}
-
-int Instance::Index(const std::string& name) const {
-  auto* plugin = static_cast<ffglqs::Plugin*>(id_);
-  for (size_t i = 0; i < plugin->GetParamCount(); ++i)
-    if (plugin->GetParam(i)->GetName() == name) return int(i);
-  throw std::invalid_argument("no parameter " + name);
-}
-
-void Instance::Set(const std::string& name, float value) {
-  ffgl::SetParameterStruct s{uint32_t(Index(name)), {}};
-  std::memcpy(&s.NewParameterValue.UIntValue, &value, 4);
-  Call(ffgl::FF_SET_PARAMETER, Ptr(&s), id_);
-}
-
-void Instance::SetText(const std::string& name, const std::string& text) {
-  ffgl::SetParameterStruct s{uint32_t(Index(name)), {}};
-  s.NewParameterValue.PointerValue = const_cast<char*>(text.c_str());
-  Call(ffgl::FF_SET_PARAMETER, Ptr(&s), id_);
-}
-
-void Instance::SetTime(double seconds) { Call(ffgl::FF_SET_TIME, Ptr(&seconds), id_); }
-
-bool Instance::Process(ffgl::FFGLTextureStruct* input, unsigned hostFBO) {
-  ffgl::ProcessOpenGLStruct gl{input ? 1u : 0u, input ? &input : nullptr, hostFBO};
-  return Call(ffgl::FF_PROCESS_OPENGL, Ptr(&gl), id_).UIntValue == ffgl::FF_SUCCESS;
-}
-
 }  // namespace facetest
 
 namespace ffglqs {

@@ -3,24 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "gl_frame.h"
-#include "headless_gl.h"
+#include "gl_test.h"
+#include "in_process_plugin.h"
 #include "probe_effect.h"
 
 namespace {
 
 using gltest::Rgba8;
 
-class PipelineTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    gl_ = new HeadlessGL;
-    ASSERT_TRUE(gl_->create(4, 1)) << gl_->error();
-    ASSERT_TRUE(load_gl_entry_points());
-  }
-  static void TearDownTestSuite() { delete gl_; }
-  static HeadlessGL* gl_;
-};
-HeadlessGL* PipelineTest::gl_ = nullptr;
+using PipelineTest = testsupport::GLTest;
+using Instance = testsupport::InProcessInstance;
 
 TEST_F(PipelineTest, BrokenMainFailsInstantiationWithTheCompilerLog) {
   // "main( )" is not rewritten, so the program ends up with two main functions.
@@ -28,7 +20,7 @@ TEST_F(PipelineTest, BrokenMainFailsInstantiationWithTheCompilerLog) {
   gltest::OutputTarget out(32, 32);
   out.Bind();
   testing::internal::CaptureStdout();
-  fxtest::Instance inst(32, 32);
+  Instance inst(32, 32);
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(inst.ok());
   EXPECT_NE(printed.find("Fragment Shader error: "), std::string::npos) << printed;
@@ -40,7 +32,7 @@ TEST_F(PipelineTest, MaskModesAndLumaKey) {
   fxtest::gConfig = {"void main() { fragColor = vec4( field( i_uv / maxUV ).r, 0.0, 0.0, 1.0 ); }\n"};
   gltest::OutputTarget out(64, 36);
   out.Bind();
-  fxtest::Instance inst(64, 36);
+  Instance inst(64, 36);
   ASSERT_TRUE(inst.ok());
   inst.Set("Edge_Smooth", 0.f);  // the smoothed field then copies the new one
   struct Case {
@@ -81,7 +73,7 @@ TEST_F(PipelineTest, RenderScaleSetsTheMainPassSize) {
   for (const Case& c : cases) {
     gltest::OutputTarget out(c.w, c.h);
     out.Bind();
-    fxtest::Instance inst(c.w, c.h);
+    Instance inst(c.w, c.h);
     ASSERT_TRUE(inst.ok());
     inst.Set("Render_Scale", c.option);
     gltest::InputTexture in(64, 36, gltest::Solid(64, 36, {255, 255, 255, 255}));
@@ -98,7 +90,7 @@ TEST_F(PipelineTest, EchoHistoryOrder) {
   fxtest::gConfig = {"void main() { vec2 uv = i_uv / maxUV; fragColor = echoAt( int( uv.x * 4.0 ), uv ); }\n", 3};
   gltest::OutputTarget out(64, 16);
   out.Bind();
-  fxtest::Instance inst(64, 16);
+  Instance inst(64, 16);
   ASSERT_TRUE(inst.ok());
   const Rgba8 colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
   auto strips = [&]() {
@@ -145,7 +137,7 @@ TEST_F(PipelineTest, StatePassAccumulatesAndReportsItsTimeStep) {
   fxtest::gConfig.state = true;
   gltest::OutputTarget out(64, 36);
   out.Bind();
-  fxtest::Instance inst(64, 36);
+  Instance inst(64, 36);
   ASSERT_TRUE(inst.ok());
   gltest::InputTexture in(8, 8, gltest::Solid(8, 8, {50, 50, 50, 255}));
   struct Step { double time; int sum, dt; } steps[] = {
@@ -173,7 +165,7 @@ TEST_F(PipelineTest, BodyVelocityFollowsMotionAndSettles) {
   const int W = 160, H = 90;
   gltest::OutputTarget out(W, H);
   out.Bind();
-  fxtest::Instance inst(W, H);
+  Instance inst(W, H);
   ASSERT_TRUE(inst.ok());
   inst.Set("Scope", 1.f);        // person
   inst.Set("Mask_Source", 1.f);  // luma key: the square is the person

@@ -1,10 +1,7 @@
 // A small effect on the framework whose shader shows what the framework hands it (mask field, echo
-// history, render size), created in-process through the plug-in dispatcher.
+// history, state, physics, render size). This binary's plug-in is the probe.
 #pragma once
 #include <string>
-
-#include "fx_base.h"
-#include "plugin_info.h"
 
 namespace fxtest {
 
@@ -16,20 +13,5 @@ struct ProbeConfig {
 };
 // Used by the next instantiation.
 extern ProbeConfig gConfig;
-
-class Instance {
- public:
-  Instance(int width, int height);
-  ~Instance();
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
-  bool ok() const { return id_ != nullptr; }
-  void Set(const std::string& name, float value);
-  void SetTime(double seconds);
-  bool Process(ffgl::FFGLTextureStruct* input, unsigned hostFBO);
-
- private:
-  void* id_ = nullptr;
-};
 
 }  // namespace fxtest

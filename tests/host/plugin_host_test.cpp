@@ -8,7 +8,7 @@
 #include "ffgl_plugin.h"
 #include "gl_frame.h"
 #include "gl_state_check.h"
-#include "headless_gl.h"
+#include "gl_test.h"
 
 using namespace ffgl;
 using gltest::Rgba8;
@@ -17,15 +17,8 @@ namespace {
 
 const std::string kPluginPath = GLINTMASK_BINARY_DIR "/host/glintmask.so";
 
-class PluginHostTest : public testing::Test {
+class PluginHostTest : public testsupport::GLTest {
  protected:
-  static void SetUpTestSuite() {
-    gl_ = new HeadlessGL;
-    ASSERT_TRUE(gl_->create(4, 1)) << gl_->error();
-    ASSERT_TRUE(load_gl_entry_points());
-  }
-  static void TearDownTestSuite() { delete gl_; }
-
   void SetUp() override {
     plugin_ = std::make_unique<FFGLPlugin>();
     ASSERT_TRUE(plugin_->load(kPluginPath)) << plugin_->error();
@@ -40,10 +33,8 @@ class PluginHostTest : public testing::Test {
     return -1;
   }
 
-  static HeadlessGL* gl_;
   std::unique_ptr<FFGLPlugin> plugin_;
 };
-HeadlessGL* PluginHostTest::gl_ = nullptr;
 
 TEST_F(PluginHostTest, Identity) {
   const PluginInfo& info = plugin_->info();

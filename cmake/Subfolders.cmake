@@ -1,0 +1,15 @@
+# glintmask_add_subfolders(<filter>): adds every subfolder of the current folder that has a
+# CMakeLists.txt, in name order, or only those listed in the cache variable named <filter> when set.
+function(glintmask_add_subfolders filter)
+  set(${filter} "" CACHE STRING "Subfolders of ${CMAKE_CURRENT_SOURCE_DIR} to build (empty: all)")
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir IN LISTS dirs)
+    get_filename_component(leaf ${dir} NAME)
+    if(${filter} AND NOT leaf IN_LIST ${filter})
+      continue()
+    endif()
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt AND NOT leaf STREQUAL "support")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
