@@ -17,6 +17,10 @@ mkdir -p "$seeds"
 fonts=node_modules/@expo-google-fonts
 cp "$fonts"/{anton,oswald,bebas-neue,archivo-black,share-tech-mono,vt323,press-start-2p}/400Regular/*.ttf \
    "$fonts"/be-vietnam-pro/900Black/*.ttf "$seeds"/
+# one font whose glyf table is renamed "CFF ", so that the CFF set-up reads TrueType bytes
+cp "$seeds"/ShareTechMono_400Regular.ttf "$seeds"/cff-from-glyf.ttf
+offset=$(grep -obUa glyf "$seeds"/cff-from-glyf.ttf | head -n 1 | cut -d: -f1)
+printf 'CFF ' | dd of="$seeds"/cff-from-glyf.ttf bs=1 seek="$offset" conv=notrunc status=none
 
 for target in font_scan_fuzz font_render_fuzz; do
   corpus=$build/fuzz-corpus/$target
