@@ -92,24 +92,62 @@ void fuse_layers(Graph& g, bool chains) {
       int v = g.layers[members.back()].out;
       size_t next = SIZE_MAX;
       for (size_t j = members.back() + 1; j < g.layers.size(); ++j)
-        if (g.layers[j].in == v) { next = j; break; }
+        if (g.layers[j].in == v && streamable(g.layers[j], false)) { next = j; break; }
       if (next == SIZE_MAX || !streamable(g.layers[next], false) || members.size() >= kMaxChainStages) break;
       members.push_back(next);
     }
-    // Cut the chain where a value is read from outside it.
+    // A 2x2 max pool whose result is read only as residual of stages of this chain is folded
+    // into them (the stage pools the rows it needs).
     auto inside = [&](size_t j) { return std::find(members.begin(), members.end(), j) != members.end(); };
-    for (size_t m = 0; m + 1 < members.size(); ++m) {
-      int v = g.layers[members[m]].out;
-      bool escapes = false;
-      for (size_t j = 0; j < g.layers.size(); ++j)
-        if ((g.layers[j].in == v || g.layers[j].in2 == v) && !inside(j)) escapes = true;
-      for (const Head& h : g.heads) if (h.scores == v || h.boxes == v) escapes = true;
-      // A residual read inside the chain must come from an earlier stage or from memory.
-      if (escapes) { members.resize(m + 1); break; }
+    auto foldable_pool = [&](size_t j) {
+      const Layer& P = g.layers[j];
+      if (P.kind != OpKind::MaxPool || P.relu || P.kh != 2 || P.kw != 2 || P.stride_h != 2 || P.stride_w != 2) return false;
+      for (const Head& h : g.heads) if (h.scores == P.out || h.boxes == P.out) return false;
+      bool used = false;
+      for (size_t k = 0; k < g.layers.size(); ++k) {
+        const Layer& L = g.layers[k];
+        if (L.in == P.out) return false;
+        if (L.in2 == P.out) {
+          if (!inside(k) || !(L.kind == OpKind::Conv && L.kh == 1)) return false;
+          used = true;
+        }
+      }
+      return used;
+    };
+    // Cut the chain where a value is read from outside it; a cut can make a pool unfoldable,
+    // so repeat until nothing changes.
+    for (bool cut = true; cut;) {
+      cut = false;
+      for (size_t m = 0; m + 1 < members.size() && !cut; ++m) {
+        int v = g.layers[members[m]].out;
+        bool escapes = false;
+        for (size_t j = 0; j < g.layers.size(); ++j)
+          if ((g.layers[j].in == v || g.layers[j].in2 == v) && !inside(j) && !foldable_pool(j)) escapes = true;
+        for (const Head& h : g.heads) if (h.scores == v || h.boxes == v) escapes = true;
+        if (escapes) { members.resize(m + 1); cut = true; }
+      }
     }
     bool has_spatial = false;
     for (size_t j : members) has_spatial |= g.layers[j].kind == OpKind::Depthwise || g.layers[j].kh > 1;
     if (members.size() < 2 || !has_spatial) continue;
+    // Fold the pools (after the cut, their readers must still all be inside).
+    std::vector<size_t> removed(members.begin(), members.end() - 1);
+    for (size_t m = 0; m < members.size(); ++m) {
+      Layer& S = g.layers[members[m]];
+      if (S.in2 < 0) continue;
+      for (size_t j = 0; j < g.layers.size(); ++j) {
+        if (g.layers[j].out != S.in2 || !foldable_pool(j)) continue;
+        const int src = g.layers[j].in;
+        bool reachable = src == g.layers[members.front()].in;
+        for (size_t q = 0; q < m; ++q) reachable |= g.layers[members[q]].out == src;
+        if (!reachable) break;
+        const int pooled = g.layers[j].out;
+        for (size_t q : members)
+          if (g.layers[q].in2 == pooled) { g.layers[q].in2 = src; g.layers[q].pool_in2 = true; }
+        removed.push_back(j);
+        break;
+      }
+    }
     Layer chain;
     chain.kind = OpKind::Chain;
     chain.in = g.layers[members.front()].in;
@@ -118,10 +156,15 @@ void fuse_layers(Graph& g, bool chains) {
     chain.cout = g.layers[members.back()].cout;
     for (size_t j : members) chain.stages.push_back(std::move(g.layers[j]));
     // The chain runs where its last stage ran: every value it reads from memory exists by then.
-    size_t last = members.back();
+    const size_t last = members.back();
     g.layers[last] = std::move(chain);
-    for (size_t m = members.size() - 1; m-- > 0;) g.layers.erase(g.layers.begin() + members[m]);
-    i = last - (members.size() - 1);
+    std::sort(removed.rbegin(), removed.rend());
+    size_t before_last = 0;
+    for (size_t j : removed) {
+      g.layers.erase(g.layers.begin() + j);
+      before_last += j < last;
+    }
+    i = last - before_last;
   }
 }
 

@@ -22,6 +22,7 @@ struct Layer {
   bool same = true;            // SAME padding (else VALID)
   bool relu = false;           // ReLU applied to the result
   bool half_pixel = true;      // RESIZE_BILINEAR sampling
+  bool pool_in2 = false;       // chain stage: in2 is read through a 2x2 stride-2 max pool
   int cin = 0, cout = 0;
   std::vector<float> weights;  // Conv: [cout][kh][kw][cin]; Depthwise: [kh][kw][cout]
   std::vector<float> bias;     // [cout]

@@ -35,6 +35,9 @@ struct KernelSet {
                   float* out, int ow, bool relu);
   // 2x2 stride-2 max pool; taps beyond the input edge are ignored.
   void (*maxpool2)(const Act& in, const Act& out, bool relu);
+  // One output row of the 2x2 stride-2 max pool from input rows a and b (the same row at the
+  // bottom edge); columns beyond the input edge are ignored.
+  void (*maxpool2_rows)(const Act& a, const Act& b, const Act& out);
   // out = act(a + b), b with bcs <= out.cs channels; a null `a` counts as zero (copy / channel pad).
   void (*add)(const float* a, const float* b, int bcs, const Act& out, bool relu);
   // Bilinear 2x upsampling, half-pixel centres or not, edges clamped.

@@ -60,8 +60,10 @@ struct ChainWalk {
   float* ring[kMaxChainStages] = {};
   void (*fn)(void*, int, int) = nullptr;   // computes (stage, row)
   void* ctx = nullptr;
+  int in_h = 0;
 
-  ChainWalk(const Layer& chain, const std::vector<TensorShape>& shapes) : n((int)chain.stages.size()), stages(chain.stages.data()) {
+  ChainWalk(const Layer& chain, const std::vector<TensorShape>& shapes)
+      : n((int)chain.stages.size()), stages(chain.stages.data()), in_h(shapes[chain.in].h) {
     for (int k = 0; k < n; ++k) {
       shape[k] = shapes[stages[k].out];
       src_stage[k] = stages[k].in2 >= 0 ? -1 : -2;
@@ -77,7 +79,7 @@ struct ChainWalk {
     while (produced[k] <= y) {
       int r = produced[k];
       need_input(k, r);
-      if (src_stage[k] >= 0) ensure(src_stage[k], r);
+      if (src_stage[k] >= 0) ensure(src_stage[k], residual_row(k, r, 1));
       fn(ctx, k, r);
       ++produced[k];
     }
@@ -92,6 +94,12 @@ struct ChainWalk {
     if (hi >= 0) ensure(k - 1, hi);
   }
   void touch(int k, int r) { lag[k] = std::max(lag[k], produced[k] - r); }
+  // Row of the residual source read for row r of stage k (second of the two when pooled).
+  int residual_row(int k, int r, int second) const {
+    if (!stages[k].pool_in2) return r;
+    const int h = src_stage[k] >= 0 ? shape[src_stage[k]].h : in_h;
+    return std::min(2 * r + second, h - 1);
+  }
 };
 
 }  // namespace
@@ -188,7 +196,10 @@ Plan Network::plan(int h, int w) const {
             }
           }
         }
-        if (walk.src_stage[k] >= 0) walk.touch(walk.src_stage[k], r);
+        if (walk.src_stage[k] >= 0) {
+          walk.touch(walk.src_stage[k], walk.residual_row(k, r, 0));
+          walk.touch(walk.src_stage[k], walk.residual_row(k, r, 1));
+        }
       };
       walk.on_row(dry);
       const int last = (int)sh.size() - 1;
@@ -198,6 +209,11 @@ Plan Network::plan(int h, int w) const {
         p.ring_rows[i][k] = std::min(sh[k].h, walk.lag[k] + 1);
         scratch_size[i] += ((size_t)p.ring_rows[i][k] * sh[k].w * sh[k].cs + 15) / 16 * 16;
       }
+      // One row for pooled residuals.
+      size_t pooled = 0;
+      for (int k = 0; k <= last; ++k)
+        if (L.stages[k].pool_in2) pooled = std::max(pooled, (size_t)sh[k].w * p.shapes[L.stages[k].in2].cs);
+      scratch_size[i] += pooled;
     } else {
       TensorShape o = infer(L, p.shapes[L.in]);
       if (o.h <= 0) return p;
@@ -309,6 +325,7 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
       walk.ring[k] = base + plan.offsets[C.out];
     }
   }
+  float* pooled = scratch;   // one row, after the rings
   // Row r of stage k (k = -1: the chain input).
   auto row = [&](int k, int r) -> float* {
     if (k < 0) return input.p + (size_t)r * input.w * input.cs;
@@ -325,11 +342,22 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
     if (is_1x1(S)) {
       const float* res = nullptr;
       int rcs = 0;
-      if (walk.src_stage[k] >= 0) { res = row(walk.src_stage[k], r); rcs = sh[walk.src_stage[k]].cs; }
-      else if (walk.src_stage[k] == -1) {
-        Act ra = view(plan, base, S.in2);
-        res = ra.p + (size_t)r * ra.w * ra.cs;
-        rcs = ra.cs;
+      if (walk.src_stage[k] != -2) {
+        const int src = walk.src_stage[k];
+        const TensorShape& rs = src >= 0 ? sh[src] : plan.shapes[S.in2];
+        auto src_row = [&](int y) -> float* {
+          if (src >= 0) return row(src, y);
+          return base + plan.offsets[S.in2] + (size_t)y * rs.w * rs.cs;
+        };
+        rcs = rs.cs;
+        if (S.pool_in2) {
+          const Act a{src_row(walk.residual_row(k, r, 0)), 1, rs.w, rs.cs};
+          const Act b{src_row(walk.residual_row(k, r, 1)), 1, rs.w, rs.cs};
+          k_->maxpool2_rows(a, b, {pooled, 1, os.w, rs.cs});
+          res = pooled;
+        } else {
+          res = src_row(r);
+        }
       }
       conv1x1(S, P, {row(k - 1, r), 1, is.w, is.cs}, {out, 1, os.w, os.cs}, res, rcs);
     } else if (S.kind == OpKind::Depthwise) {
