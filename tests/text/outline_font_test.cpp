@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <thread>
 
 #include "font_fixtures.h"
 #include "text/font_registry.h"
@@ -146,6 +148,27 @@ TEST(GlyphCache, RendersALineOnceThenReusesItsGlyphs) {
   EXPECT_EQ(glyph_cache_stats().rasterised, before);
   EXPECT_EQ(first.pixels, second.pixels);
   EXPECT_FALSE(blank(first));
+}
+
+TEST(GlyphCache, SharedByConcurrentRenders) {
+  // several instances render on their own threads; the shared caches hand out copies
+  const char* texts[] = {"ID 3F2A 97%", "Caf\xC3\xA9 \xE1\xBB\x87", "Glintmask"};
+  const char* fonts[] = {"Anton", "Oswald", "VT323"};
+  LineBitmap want[3];
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(render_outline_line(embedded(fonts[i]), texts[i], 39, want[i]));
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 60; ++k) {
+        const int i = (t + k) % 3;
+        LineBitmap got;
+        if (t == 0 && k % 20 == 0) clear_glyph_cache();
+        if (!render_outline_line(embedded(fonts[i]), texts[i], 39, got) || got.pixels != want[i].pixels) ++mismatches;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(GlyphCache, EmptiesItselfPastTheBudget) {
