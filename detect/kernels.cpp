@@ -32,7 +32,7 @@ const KernelSet& best_kernels() {
       if (!__builtin_cpu_supports("avx512vnni")) return avx512::kernels();
       static KernelSet with_int8 = [] {
         KernelSet k = avx512::kernels();
-        k.name = "avx512+vnni";
+        k.name = "avx512+vnni";   // the float kernels are avx512's; 8-bit 1x1 convs are available
         k.conv1x1_q8 = vnni::conv1x1_q8;
         return k;
       }();

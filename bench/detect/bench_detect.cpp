@@ -63,6 +63,19 @@ void BM_FullRangePass(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRangePass)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same pass with the body's 1x1 convs in 8-bit integers (VNNI), where the CPU has them.
+void BM_FullRangePassInt8(benchmark::State& state) {
+  auto net = detect::load_network(detect::Model::FullRange, detect::best_kernels(), true, true);
+  if (!net->int8()) return state.SkipWithError("no 8-bit kernels on this CPU");
+  detect::Plan plan = net->plan(352, 640);
+  detect::Arena arena;
+  float* base = arena.reserve(plan.floats);
+  std::fill(base, base + plan.floats, 0.1f);
+  for (auto _ : state) benchmark::DoNotOptimize(net->run(plan, arena));
+  state.SetLabel(std::string(net->kernels().name) + " chains int8");
+}
+BENCHMARK(BM_FullRangePassInt8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Time per op kind of the full-range pass over 640 x 360 (the finest pass), with each layer run
 // over whole tensors so that the kinds can be timed apart (the detector streams them in chains).
 void BM_OpKinds640x360(benchmark::State& state) {
