@@ -69,9 +69,8 @@ int main() {
           else if (o < 0.5f) ++fp;
         }
         char buf[16];
-        if (best > 0) snprintf(buf, sizeof buf, "%3d", score);
-        else snprintf(buf, sizeof buf, "  -");
-        cell += (cell.empty() ? "" : "/") + std::string(buf);
+        snprintf(buf, sizeof buf, best > 0 ? "%s%3d" : "%s  -", cell.empty() ? "" : "/", score);
+        cell.append(buf);
       }
       printf("%15s", cell.c_str());
     }

@@ -33,7 +33,8 @@ Result run(const Photo& p, long step = 0) {
   unsigned char* bgr = const_cast<unsigned char*>(p.bgr.data());
   if (step > (long)p.width * 3) {   // the same pixels with padded rows
     rows.assign((size_t)step * p.height, 0xAB);
-    for (int y = 0; y < p.height; ++y) std::copy_n(&p.bgr[(size_t)y * p.width * 3], (size_t)p.width * 3, &rows[(size_t)y * step]);
+    const size_t row_bytes = p.bgr.size() / std::max(p.height, 1);
+    for (int y = 0; y < p.height; ++y) memcpy(&rows[(size_t)y * step], &p.bgr[(size_t)y * row_bytes], row_bytes);
     bgr = rows.data();
   }
   Result r;
