@@ -1,6 +1,7 @@
 // Graph rewrites that save whole passes over the activations: a ReLU joins the layer before it,
-// a channel pad that only feeds an add disappears (the add treats missing channels as zero), and a
-// 1x1 conv whose only consumer is a residual add takes the add into its output loop.
+// a channel pad that only feeds an add disappears (the add treats missing channels as zero), a
+// 1x1 conv whose only consumer is a residual add takes the add into its output loop, and runs of
+// convs become chains computed row by row, taking in the max pools of their residual paths.
 #include <algorithm>
 #include <cstdint>
 
