@@ -29,10 +29,11 @@ struct KernelSet {
   // Depthwise k x k conv; W packed as [kh*kw][cs].
   void (*depthwise)(const Act& in, int kh, int kw, int sh, int sw, int pt, int pl,
                     const float* w, const float* bias, const Act& out, bool relu);
-  // One output row of a 3x3 depthwise conv from its three input rows (null: outside the input),
-  // each iw pixels of cs floats; pl = left padding.
+  // Output columns [xb, xe) of one row (ow wide) of a 3x3 depthwise conv from its three input
+  // rows (null: outside the input), each iw pixels of cs floats; pl = left padding. out points
+  // at column xb.
   void (*dw3_row)(const float* const rows[3], int iw, int cs, int sw, int pl, const float* w, const float* bias,
-                  float* out, int ow, bool relu);
+                  float* out, int ow, int xb, int xe, bool relu);
   // 2x2 stride-2 max pool; taps beyond the input edge are ignored.
   void (*maxpool2)(const Act& in, const Act& out, bool relu);
   // One output row of the 2x2 stride-2 max pool from input rows a and b (the same row at the

@@ -58,6 +58,9 @@ struct ChainWalk {
   int lag[kMaxChainStages] = {};        // deepest row read behind `produced`
   int rows[kMaxChainStages] = {};       // ring sizes
   float* ring[kMaxChainStages] = {};
+  // A depthwise stage read only by the 1x1 stage after it is computed inside that stage, a
+  // chunk of pixels at a time, and keeps no rows.
+  bool fused[kMaxChainStages] = {};
   void (*fn)(void*, int, int) = nullptr;   // computes (stage, row)
   void* ctx = nullptr;
   int in_h = 0;
@@ -69,6 +72,10 @@ struct ChainWalk {
       src_stage[k] = stages[k].in2 >= 0 ? -1 : -2;
       for (int j = 0; j < k; ++j) if (stages[j].out == stages[k].in2) src_stage[k] = j;
       lag[k] = 1;
+    }
+    for (int k = 0; k + 1 < n; ++k) {
+      fused[k] = stages[k].kind == OpKind::Depthwise && is_1x1(stages[k + 1]) && stages[k + 1].in == stages[k].out;
+      for (int j = 0; j < n; ++j) fused[k] &= stages[j].in2 != stages[k].out;
     }
   }
   template <class F> void on_row(F& f) {
@@ -185,14 +192,17 @@ Plan Network::plan(int h, int w) const {
       // Dry walk to size the rings.
       ChainWalk walk(L, p.shapes);
       auto dry = [&](int k, int r) {
-        if (k > 0) {
-          const Layer& S = L.stages[k];
-          if (S.kh == 1) walk.touch(k - 1, r);
+        if (walk.fused[k]) return;   // computed by the next stage
+        // A stage after a fused depthwise stage reads that stage's input rows.
+        const int reader = k > 0 && walk.fused[k - 1] ? k - 1 : k;
+        if (reader > 0) {
+          const Layer& S = L.stages[reader];
+          if (S.kh == 1) walk.touch(reader - 1, r);
           else {
-            int pt = pad_before(sh[k - 1].h, sh[k].h, S.kh, S.stride_h, S.same);
+            int pt = pad_before(sh[reader - 1].h, sh[reader].h, S.kh, S.stride_h, S.same);
             for (int ky = 0; ky < S.kh; ++ky) {
               int iy = r * S.stride_h - pt + ky;
-              if (iy >= 0 && iy < sh[k - 1].h) walk.touch(k - 1, iy);
+              if (iy >= 0 && iy < sh[reader - 1].h) walk.touch(reader - 1, iy);
             }
           }
         }
@@ -206,7 +216,7 @@ Plan Network::plan(int h, int w) const {
       for (int y = 0; y < sh[last].h; ++y) walk.ensure(last, y);
       p.ring_rows[i].resize(sh.size());
       for (int k = 0; k < last; ++k) {
-        p.ring_rows[i][k] = std::min(sh[k].h, walk.lag[k] + 1);
+        p.ring_rows[i][k] = walk.fused[k] ? 0 : std::min(sh[k].h, walk.lag[k] + 1);
         scratch_size[i] += ((size_t)p.ring_rows[i][k] * sh[k].w * sh[k].cs + 15) / 16 * 16;
       }
       // One row for pooled residuals.
@@ -333,7 +343,17 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
     if (k + 1 == n) return walk.ring[k] + (size_t)r * stride;
     return walk.ring[k] + (size_t)(r % walk.rows[k]) * stride;
   };
+  auto dw_rows = [&](int k, int r, const float* rows[3]) {
+    const Layer& S = C.stages[k];
+    const TensorShape& is = k ? sh[k - 1] : plan.shapes[C.in];
+    const int pt = pad_before(is.h, sh[k].h, 3, S.stride_h, true);
+    for (int ky = 0; ky < 3; ++ky) {
+      int iy = r * S.stride_h - pt + ky;
+      rows[ky] = iy >= 0 && iy < is.h ? row(k - 1, iy) : nullptr;
+    }
+  };
   auto compute = [&](int k, int r) {
+    if (walk.fused[k]) return;
     const Layer& S = C.stages[k];
     const Packed& P = CP.stages[k];
     const TensorShape& is = k ? sh[k - 1] : plan.shapes[C.in];
@@ -359,15 +379,31 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
           res = src_row(r);
         }
       }
-      conv1x1(S, P, {row(k - 1, r), 1, is.w, is.cs}, {out, 1, os.w, os.cs}, res, rcs);
-    } else if (S.kind == OpKind::Depthwise) {
-      int pt = pad_before(is.h, os.h, 3, S.stride_h, true), pl = pad_before(is.w, os.w, 3, S.stride_w, true);
-      const float* rows[3];
-      for (int ky = 0; ky < 3; ++ky) {
-        int iy = r * S.stride_h - pt + ky;
-        rows[ky] = iy >= 0 && iy < is.h ? row(k - 1, iy) : nullptr;
+      if (k > 0 && walk.fused[k - 1]) {
+        // Depthwise then 1x1, a chunk of pixels at a time through an L1-sized buffer.
+        const Layer& D = C.stages[k - 1];
+        const Packed& DP = CP.stages[k - 1];
+        const TensorShape& ds = k >= 2 ? sh[k - 2] : plan.shapes[C.in];
+        const int pl = pad_before(ds.w, is.w, 3, D.stride_w, true);
+        const float* rows[3];
+        dw_rows(k - 1, r, rows);
+        constexpr int kChunkFloats = 4096;
+        alignas(64) float chunk[kChunkFloats];
+        const int step = std::max(1, kChunkFloats / is.cs);
+        for (int x0 = 0; x0 < os.w; x0 += step) {
+          const int nx = std::min(step, os.w - x0);
+          k_->dw3_row(rows, ds.w, is.cs, D.stride_w, pl, DP.w.data(), DP.bias.data(), chunk, is.w, x0, x0 + nx, D.relu);
+          conv1x1(S, P, {chunk, 1, nx, is.cs}, {out + (size_t)x0 * os.cs, 1, nx, os.cs},
+                  res ? res + (size_t)x0 * rcs : nullptr, rcs);
+        }
+      } else {
+        conv1x1(S, P, {row(k - 1, r), 1, is.w, is.cs}, {out, 1, os.w, os.cs}, res, rcs);
       }
-      k_->dw3_row(rows, is.w, os.cs, S.stride_w, pl, P.w.data(), P.bias.data(), out, os.w, S.relu);
+    } else if (S.kind == OpKind::Depthwise) {
+      const int pl = pad_before(is.w, os.w, 3, S.stride_w, true);
+      const float* rows[3];
+      dw_rows(k, r, rows);
+      k_->dw3_row(rows, is.w, os.cs, S.stride_w, pl, P.w.data(), P.bias.data(), out, os.w, 0, os.w, S.relu);
     } else {   // the first stage: a direct conv from memory
       k_->conv_direct(input, S.cin, S.kh, S.kw, S.stride_h, S.stride_w,
                       pad_before(is.h, os.h, S.kh, S.stride_h, S.same), pad_before(is.w, os.w, S.kw, S.stride_w, S.same),
