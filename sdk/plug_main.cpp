@@ -45,6 +45,13 @@ float AsFloat(FFMixed m) {
   return f;
 }
 
+// The struct a code's input points to, or null. Some hosts pass a bare index or float bits where a
+// pointer belongs; such values lie in the lowest 64 KiB, which the system never maps.
+template <class T>
+T* Input(FFMixed m) {
+  return reinterpret_cast<uintptr_t>(m.PointerValue) < 0x10000 ? nullptr : static_cast<T*>(m.PointerValue);
+}
+
 Plugin* Prototype() {
   std::lock_guard lock(gMutex);
   if (!gPrototype) {
@@ -147,12 +154,12 @@ FFMixed PlugMain(uint32_t code, FFMixed input, void* instanceID) {
       return Pointer(display);
     }
     case FF_SET_PARAMETER: {
-      auto* s = static_cast<const SetParameterStruct*>(input.PointerValue);
+      auto* s = Input<const SetParameterStruct>(input);
       if (!instance || !s) return UInt(FF_FAIL);
       Param* p = instance->GetParam(s->ParameterNumber);
       if (!p) return UInt(FF_FAIL);
       if (p->HasText()) {
-        auto* text = static_cast<const char*>(s->NewParameterValue.PointerValue);
+        auto* text = Input<const char>(s->NewParameterValue);
         p->SetText(text ? text : "");
       } else {
         p->SetValue(AsFloat(s->NewParameterValue));
@@ -183,15 +190,15 @@ FFMixed PlugMain(uint32_t code, FFMixed input, void* instanceID) {
       return UInt(1);  // in use
     case FF_PROCESS_OPENGL:
       if (!instance) return UInt(FF_FAIL);
-      return UInt(instance->ProcessOpenGL(static_cast<const ProcessOpenGLStruct*>(input.PointerValue)));
-    case FF_INSTANTIATE_GL: return InstantiateGL(static_cast<const FFGLViewportStruct*>(input.PointerValue));
+      return UInt(instance->ProcessOpenGL(Input<const ProcessOpenGLStruct>(input)));
+    case FF_INSTANTIATE_GL: return InstantiateGL(Input<const FFGLViewportStruct>(input));
     case FF_DEINSTANTIATE_GL:
       if (!instance) return UInt(FF_FAIL);
       instance->DeinitialiseGL();
       delete instance;
       return UInt(FF_SUCCESS);
     case FF_SET_TIME: {
-      auto* t = static_cast<const double*>(input.PointerValue);
+      auto* t = Input<const double>(input);
       if (!instance || !t) return UInt(FF_FAIL);
       instance->SetHostTime(*t);
       return UInt(FF_SUCCESS);
@@ -205,7 +212,7 @@ FFMixed PlugMain(uint32_t code, FFMixed input, void* instanceID) {
       instance->Disconnect();
       return UInt(FF_SUCCESS);
     case FF_RESIZE: {
-      auto* vp = static_cast<const FFGLViewportStruct*>(input.PointerValue);
+      auto* vp = Input<const FFGLViewportStruct>(input);
       if (!instance || !vp) return UInt(FF_FAIL);
       return UInt(instance->Resize(*vp));
     }
@@ -219,26 +226,26 @@ FFMixed PlugMain(uint32_t code, FFMixed input, void* instanceID) {
     case FF_GET_PARAMETER_USAGE: return UInt(ParamAt(nullptr, input.UIntValue) ? 0 : FF_FAIL);
     case FF_GET_PLUGIN_SHORT_NAME: return Pointer(nullptr);
     case FF_GET_PARAMETER_ELEMENT_NAME: {
-      auto* s = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
+      auto* s = Input<const GetParameterElementNameStruct>(input);
       Param* p = s ? ParamAt(instanceID, s->ParameterNumber) : nullptr;
       if (!p || s->ElementNumber >= p->GetElements().size()) return Pointer(nullptr);
       return Pointer(p->GetElements()[s->ElementNumber].c_str());
     }
     case FF_GET_PARAMETER_ELEMENT_VALUE: {
-      auto* s = static_cast<const GetParameterElementValueStruct*>(input.PointerValue);
+      auto* s = Input<const GetParameterElementValueStruct>(input);
       Param* p = s ? ParamAt(instanceID, s->ParameterNumber) : nullptr;
       if (!p || s->ElementNumber >= p->GetElements().size()) return UInt(FF_FAIL);
       return Float(static_cast<float>(s->ElementNumber));  // element i has the value i
     }
     case FF_SET_PARAMETER_ELEMENT_VALUE: return UInt(FF_FAIL);  // no buffer parameters
     case FF_SET_BEATINFO: {
-      auto* b = static_cast<const SetBeatinfoStruct*>(input.PointerValue);
+      auto* b = Input<const SetBeatinfoStruct>(input);
       if (!instance || !b) return UInt(FF_FAIL);
       instance->SetBeatInfo(b->bpm, b->barPhase);
       return UInt(FF_SUCCESS);
     }
     case FF_SET_HOSTINFO: {
-      auto* h = static_cast<const SetHostinfoStruct*>(input.PointerValue);
+      auto* h = Input<const SetHostinfoStruct>(input);
       if (!instance || !h) return UInt(FF_FAIL);
       instance->SetHostInfo(h->name, h->version);
       return UInt(FF_SUCCESS);
@@ -248,7 +255,7 @@ FFMixed PlugMain(uint32_t code, FFMixed input, void* instanceID) {
       instance->SetSampleRate(input.UIntValue);
       return UInt(FF_SUCCESS);
     case FF_GET_RANGE: {
-      auto* r = static_cast<GetRangeStruct*>(input.PointerValue);
+      auto* r = Input<GetRangeStruct>(input);
       if (!r) return UInt(FF_FAIL);
       Param* p = ParamAt(nullptr, r->parameterNumber);
       r->range = p ? p->GetRange() : RangeStruct{0.f, 1.f};
@@ -260,14 +267,14 @@ FFMixed PlugMain(uint32_t code, FFMixed input, void* instanceID) {
       return UInt(p ? static_cast<uint32_t>(p->GetExtensions().size()) : 0);
     }
     case FF_GET_FILE_PARAMETER_EXTENSION: {
-      auto* s = static_cast<const GetFileParameterExtensionStruct*>(input.PointerValue);
+      auto* s = Input<const GetFileParameterExtensionStruct>(input);
       Param* p = s ? ParamAt(nullptr, s->ParameterNumber) : nullptr;
       if (!p || s->ExtensionNumber >= p->GetExtensions().size()) return Pointer(nullptr);
       return Pointer(p->GetExtensions()[s->ExtensionNumber].c_str());
     }
     case FF_GET_PARAMETER_VISIBILITY: return UInt(ParamAt(instanceID, input.UIntValue) ? FF_TRUE : FF_FALSE);
     case FF_GET_PARAMETER_EVENTS: {
-      auto* e = static_cast<GetParamEventsStruct*>(input.PointerValue);
+      auto* e = Input<GetParamEventsStruct>(input);
       if (!instance || !e) return UInt(FF_FAIL);
       e->numEvents = 0;  // visibility, names and elements never change after construction
       return UInt(FF_SUCCESS);
@@ -276,12 +283,12 @@ FFMixed PlugMain(uint32_t code, FFMixed input, void* instanceID) {
     case FF_GET_SEPARATORELEMENT_INDEX: return UInt(FF_FAIL);
     case FF_ENABLE_PLUGIN_CAP: return UInt(FF_FAIL);  // top-left orientation is not supported
     case FF_GET_PARAM_GROUP: {
-      auto* s = static_cast<const GetStringStruct*>(input.PointerValue);
+      auto* s = Input<const GetStringStruct>(input);
       Param* p = s ? ParamAt(nullptr, s->parameterNumber) : nullptr;
       return UInt(p ? CopyString(p->GetGroup(), s) : FF_FAIL);
     }
     case FF_GET_PARAM_DISPLAY_NAME: {
-      auto* s = static_cast<const GetStringStruct*>(input.PointerValue);
+      auto* s = Input<const GetStringStruct>(input);
       if (!instance || !s) return UInt(FF_FAIL);
       Param* p = instance->GetParam(s->parameterNumber);
       return UInt(p ? CopyString(p->GetDisplayName(), s) : FF_FAIL);

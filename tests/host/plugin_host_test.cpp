@@ -195,6 +195,9 @@ TEST_F(PluginHostTest, InstanceParametersThroughSetAndGet) {
   ASSERT_TRUE(plugin_->set_float(width, 6.5f));
   EXPECT_EQ(getFloat(width), 6.5f);
   EXPECT_STREQ(static_cast<const char*>(onInstance(FF_GET_PARAMETER_DISPLAY, width).PointerValue), "6.500000");
+  // Some hosts pass a bare index where the display-name and group calls take a struct.
+  EXPECT_EQ(onInstance(FF_GET_PARAM_DISPLAY_NAME, 5).UIntValue, FF_FAIL);
+  EXPECT_EQ(onInstance(FF_GET_PARAM_GROUP, 5).UIntValue, FF_FAIL);
 
   int names = Index("Names");
   ASSERT_TRUE(plugin_->set_text(names, "Ada|Grace"));
