@@ -11,6 +11,7 @@ namespace detect {
 namespace {
 
 bool streamable(const Layer& L, bool first) {
+  if (L.up_in2) return false;
   if (L.kind == OpKind::Depthwise) return L.kh == 3 && L.kw == 3 && L.same && L.stride_h == L.stride_w && L.stride_h <= 2;
   if (L.kind != OpKind::Conv) return false;
   if (L.kh == 1 && L.kw == 1 && L.stride_h == 1 && L.stride_w == 1) return true;
@@ -83,6 +84,33 @@ void fuse_layers(Graph& g, bool chains) {
       g.layers.erase(g.layers.begin() + i--);
       break;
     }
+  }
+  // Top-down path: add(relu(conv1x1(lateral)), upsample(coarse)) becomes one conv that reads the
+  // upsampled rows as its residual, so neither addend exists in full. It runs where the add ran.
+  for (size_t i = 0; i < g.layers.size(); ++i) {
+    const Layer& A = g.layers[i];
+    if (A.kind != OpKind::Add || A.relu) continue;
+    auto counts = consumer_counts(g);
+    int pc = producer_of(g, A.in), pr = producer_of(g, A.in2);
+    if (pc >= 0 && g.layers[pc].kind == OpKind::Resize) std::swap(pc, pr);
+    if (pc < 0 || pr < 0 || counts[A.in] != 1 || counts[A.in2] != 1) continue;
+    const Layer& C = g.layers[pc];
+    const Layer& R = g.layers[pr];
+    if (C.kind != OpKind::Conv || C.kh != 1 || C.kw != 1 || C.stride_h != 1 || C.stride_w != 1 || C.in2 >= 0 ||
+        R.kind != OpKind::Resize || R.relu || g.channels[R.in] > C.cout)
+      continue;
+    Layer fused = C;
+    fused.in2 = R.in;
+    fused.up_in2 = true;
+    fused.half_pixel = R.half_pixel;
+    fused.relu_first = C.relu;
+    fused.relu = false;
+    fused.out = A.out;
+    g.layers[i] = std::move(fused);
+    const size_t hi = std::max<size_t>(pc, pr), lo = std::min<size_t>(pc, pr);
+    g.layers.erase(g.layers.begin() + hi);
+    g.layers.erase(g.layers.begin() + lo);
+    i -= 2;
   }
   // Chains: start at a streamable conv, follow the single consumer while it is streamable; every
   // value inside the chain must be read only inside it (as the next stage's input or a residual).

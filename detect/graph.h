@@ -23,6 +23,8 @@ struct Layer {
   bool relu = false;           // ReLU applied to the result
   bool half_pixel = true;      // RESIZE_BILINEAR sampling
   bool pool_in2 = false;       // chain stage: in2 is read through a 2x2 stride-2 max pool
+  bool up_in2 = false;         // 1x1 conv: in2 is read through the 2x bilinear upsampling (half_pixel)
+  bool relu_first = false;     // 1x1 conv: ReLU on the conv result before in2 is added
   int cin = 0, cout = 0;
   std::vector<float> weights;  // Conv: [cout][kh][kw][cin]; Depthwise: [kh][kw][cout]
   std::vector<float> bias;     // [cout]

@@ -17,11 +17,13 @@ struct Act {
   int h = 0, w = 0, cs = 0;
 };
 
+enum : int { kNoAct = 0, kRelu = 1, kReluThenAdd = 2 };
+
 struct KernelSet {
   const char* name;
   // out = act(in x W + bias [+ res]); W packed as [cout/8][cin][8]; res has rcs <= out.cs channels
-  // (missing channels count as zero).
-  void (*conv1x1)(const Act& in, int cin, const float* w, const float* bias, const Act& out, const float* res, int rcs, bool relu);
+  // (missing channels count as zero). act: kNoAct, kRelu (after the residual) or kReluThenAdd.
+  void (*conv1x1)(const Act& in, int cin, const float* w, const float* bias, const Act& out, const float* res, int rcs, int act);
   // Output rows [oy0, oy1) of a dense k x k conv with few input channels (the stem, at most 196
   // taps); out.p points at row oy0. W packed as [cout/8][kh*kw*cin][8].
   void (*conv_direct)(const Act& in, int cin, int kh, int kw, int sh, int sw, int pt, int pl,
@@ -41,8 +43,9 @@ struct KernelSet {
   void (*maxpool2_rows)(const Act& a, const Act& b, const Act& out);
   // out = act(a + b), b with bcs <= out.cs channels; a null `a` counts as zero (copy / channel pad).
   void (*add)(const float* a, const float* b, int bcs, const Act& out, bool relu);
-  // Bilinear 2x upsampling, half-pixel centres or not, edges clamped.
-  void (*resize2x)(const Act& in, const Act& out, bool half_pixel, bool relu);
+  // Rows [oy0, oy1) of the bilinear 2x upsampling (out.h x out.w), half-pixel centres or not,
+  // edges clamped; out.p points at row oy0.
+  void (*resize2x)(const Act& in, const Act& out, bool half_pixel, bool relu, int oy0, int oy1);
   // conv1x1 in 8-bit integers (null when the CPU lacks the instructions): W quantised per output
   // channel (scale wscale, int8 packed as [cout/8][cs/4][8][4] with cs = padded_channels(cin), wsum = the sum of each
   // channel's quantised weights), inputs per pixel over their range. False when cin is too large.

@@ -227,47 +227,57 @@ Plan Network::plan(int h, int w) const {
     } else {
       TensorShape o = infer(L, p.shapes[L.in]);
       if (o.h <= 0) return p;
-      if (L.in2 >= 0 && (p.shapes[L.in2].h != o.h || p.shapes[L.in2].w != o.w)) return p;
+      const int up = L.up_in2 ? 2 : 1;
+      if (L.in2 >= 0 && (p.shapes[L.in2].h * up != o.h || p.shapes[L.in2].w * up != o.w)) return p;
+      if (L.up_in2) scratch_size[i] = (size_t)o.w * p.shapes[L.in2].cs;
       p.shapes[L.out] = o;
     }
     for (int v : layer_inputs(L)) last_use[v] = (int)i;
   }
   for (const Head& hd : g_.heads) last_use[hd.scores] = last_use[hd.boxes] = (int)nl;
-  // First-fit placement of each value into the free gaps left by values no longer needed.
-  struct Block { size_t off, size; int value; };
-  std::vector<Block> live;
-  auto place = [&](size_t size, int value) {
-    size = (size + 15) / 16 * 16;
-    std::sort(live.begin(), live.end(), [](const Block& a, const Block& b) { return a.off < b.off; });
-    size_t at = 0;
-    for (const Block& b : live) {
-      if (b.off >= at + size) break;
-      at = std::max(at, b.off + b.size);
-    }
-    live.push_back({at, size, value});
-    p.floats = std::max(p.floats, at + size);
-    return at;
-  };
+  // Placement, largest block first: each block (a value alive from the layer that writes it to
+  // the last layer that reads it, or a layer's scratch) takes the lowest offset clear of the
+  // blocks already placed whose lifetimes overlap its own.
+  struct Block { size_t size; int first, last; size_t* offset; size_t at = 0; };
+  std::vector<Block> blocks;
   auto bytes_of = [&](int v) { const TensorShape& s = p.shapes[v]; return (size_t)s.h * s.w * s.cs; };
-  p.offsets[g_.input] = place(bytes_of(g_.input), g_.input);
+  auto rounded = [](size_t n) { return (n + 15) / 16 * 16; };
+  blocks.push_back({rounded(bytes_of(g_.input)), -1, std::max(last_use[g_.input], -1), &p.offsets[g_.input]});
   for (size_t i = 0; i < nl; ++i) {
-    const Layer& L = g_.layers[i];
-    p.offsets[L.out] = place(bytes_of(L.out), L.out);
-    if (scratch_size[i]) p.scratch[i] = place(scratch_size[i], -1);
-    // Inputs read for the last time, and the scratch, are free for later layers.
-    live.erase(std::remove_if(live.begin(), live.end(),
-                              [&](const Block& b) { return b.value < 0 || last_use[b.value] == (int)i; }),
-               live.end());
+    const int v = g_.layers[i].out;
+    // Outputs nobody reads still need their space while the layer runs.
+    blocks.push_back({rounded(bytes_of(v)), (int)i, std::max(last_use[v], (int)i), &p.offsets[v]});
+    if (scratch_size[i]) blocks.push_back({rounded(scratch_size[i]), (int)i, (int)i, &p.scratch[i]});
+  }
+  std::vector<size_t> order(blocks.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return blocks[a].size > blocks[b].size; });
+  std::vector<const Block*> placed;
+  for (size_t k : order) {
+    Block& b = blocks[k];
+    std::vector<const Block*> overlapping;
+    for (const Block* q : placed)
+      if (q->first <= b.last && b.first <= q->last) overlapping.push_back(q);
+    std::sort(overlapping.begin(), overlapping.end(), [](const Block* x, const Block* y) { return x->at < y->at; });
+    size_t at = 0;
+    for (const Block* q : overlapping) {
+      if (q->at >= at + b.size) break;
+      at = std::max(at, q->at + q->size);
+    }
+    b.at = at;
+    *b.offset = at;
+    p.floats = std::max(p.floats, at + b.size);
+    placed.push_back(&b);
   }
   p.valid = true;
   return p;
 }
 
 void Network::conv1x1(const Layer& L, const Packed& P, const Act& in, const Act& out, const float* res, int rcs) const {
-  if (!P.wq.empty() &&
+  if (!P.wq.empty() && !L.relu_first &&
       k_->conv1x1_q8(in, L.cin, P.wq.data(), P.wscale.data(), P.wcomp.data(), P.bias.data(), out, res, rcs, L.relu))
     return;
-  k_->conv1x1(in, L.cin, P.w.data(), P.bias.data(), out, res, rcs, L.relu);
+  k_->conv1x1(in, L.cin, P.w.data(), P.bias.data(), out, res, rcs, L.relu_first ? kReluThenAdd : L.relu ? kRelu : kNoAct);
 }
 
 Act Network::view(const Plan& plan, float* base, int v) const {
@@ -286,11 +296,22 @@ void Network::run_layer(size_t i, const Plan& plan, float* base) const {
   else run_single(g_.layers[i], packed_[i], plan, base);
 }
 
+size_t Network::layer_index(const Layer& L) const { return (size_t)(&L - g_.layers.data()); }
+
 void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, float* base) const {
   Act in = view(plan, base, L.in), out = view(plan, base, L.out);
   switch (L.kind) {
     case OpKind::Conv:
-      if (is_1x1(L)) {
+      if (is_1x1(L) && L.up_in2) {
+        // The residual is the 2x upsampling of a coarser map, made a row at a time.
+        const Act coarse = view(plan, base, L.in2);
+        float* up = base + plan.scratch[layer_index(L)];
+        for (int y = 0; y < out.h; ++y) {
+          k_->resize2x(coarse, {up, out.h, out.w, coarse.cs}, L.half_pixel, false, y, y + 1);
+          const size_t ri = (size_t)y * in.w * in.cs, ro = (size_t)y * out.w * out.cs;
+          conv1x1(L, P, {in.p + ri, 1, in.w, in.cs}, {out.p + ro, 1, out.w, out.cs}, up, coarse.cs);
+        }
+      } else if (is_1x1(L)) {
         Act res = L.in2 >= 0 ? view(plan, base, L.in2) : Act{};
         conv1x1(L, P, in, out, res.p, res.cs);
       } else {
@@ -313,7 +334,7 @@ void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, floa
     }
     case OpKind::Relu: k_->add(nullptr, in.p, in.cs, out, true); break;
     case OpKind::PadChannels: k_->add(nullptr, in.p, in.cs, out, L.relu); break;
-    case OpKind::Resize: k_->resize2x(in, out, L.half_pixel, L.relu); break;
+    case OpKind::Resize: k_->resize2x(in, out, L.half_pixel, L.relu, 0, out.h); break;
     case OpKind::Chain: break;
   }
 }

@@ -63,6 +63,7 @@ class Network {
   Packed pack(const Layer& layer) const;
   void conv1x1(const Layer& L, const Packed& P, const Act& in, const Act& out, const float* res, int rcs) const;
   void run_single(const Layer& L, const Packed& P, const Plan& plan, float* base) const;
+  size_t layer_index(const Layer& top_level_layer) const;
   void run_chain(size_t i, const Plan& plan, float* base) const;
   Graph g_;
   const KernelSet* k_;
