@@ -3,6 +3,8 @@
 # and runs each for a while, seeded with the embedded fonts. A crash, leak or sanitizer report fails
 # the run and leaves the input in the build folder as fuzz-crash-<target>-*.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]
+#        GLINTMASK_FUZZ_RUNS=N scripts/fuzz.sh   (N inputs per target from a fixed seed and a fresh
+#        corpus: the same inputs every time, as CI wants)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
@@ -24,9 +26,15 @@ printf 'CFF ' | dd of="$seeds"/cff-from-glyf.ttf bs=1 seek="$offset" conv=notrun
 
 for target in font_scan_fuzz font_render_fuzz; do
   corpus=$build/fuzz-corpus/$target
+  if [ -n "${GLINTMASK_FUZZ_RUNS:-}" ]; then
+    rm -rf "$corpus"
+    budget=(-runs="$GLINTMASK_FUZZ_RUNS" -seed=1)
+  else
+    budget=(-max_total_time="$seconds")
+  fi
   mkdir -p "$corpus"
-  echo "fuzz: $target for ${seconds}s"
-  "$build/tests/fuzz/$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 \
+  echo "fuzz: $target for ${GLINTMASK_FUZZ_RUNS:+$GLINTMASK_FUZZ_RUNS inputs}${GLINTMASK_FUZZ_RUNS:-${seconds}s}"
+  "$build/tests/fuzz/$target" "$corpus" "$seeds" "${budget[@]}" -timeout=10 \
     -artifact_prefix="$build/fuzz-crash-$target-" -print_final_stats=1 2>"$build/fuzz-$target.log" ||
     { tail -n 60 "$build/fuzz-$target.log"; exit 1; }
   grep -E "stat::number_of_executed_units|cov:" "$build/fuzz-$target.log" | tail -n 2

@@ -1,5 +1,7 @@
 #include "text/font_check.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -156,8 +158,11 @@ struct GlyphWalk {
   int budget = 256;
 };
 
-bool check_glyph(GlyphWalk& w, uint32_t glyph, int depth) {
+// Checks one glyph as stb_truetype will read it; `extent` receives the largest absolute coordinate
+// of its outline points, so that composites can tell whether their transforms stay in 16 bits.
+bool check_glyph(GlyphWalk& w, uint32_t glyph, int depth, float& extent) {
   const SfntTables& t = w.t;
+  extent = 0;
   if (glyph >= t.num_glyphs) return true;  // stb_truetype draws nothing for it
   uint64_t g1, g2;
   const uint8_t* loca = w.file.p + t.loca.offset;
@@ -194,6 +199,22 @@ bool check_glyph(GlyphWalk& w, uint32_t glyph, int depth) {
     uint64_t coords = 0;
     for (uint8_t fl : flags) coords += (fl & 2 ? 1 : fl & 16 ? 0 : 2) + (fl & 4 ? 1 : fl & 32 ? 0 : 2);
     if (!g.has(at, coords)) return false;
+    // Coordinates as stb_truetype accumulates them (32-bit sums kept as 16-bit vertices): all x
+    // deltas first, then all y deltas.
+    for (int axis = 0; axis < 2; ++axis) {
+      const uint8_t shortBit = axis ? 4 : 2, sameBit = axis ? 32 : 16;
+      int32_t v = 0;
+      for (uint8_t fl : flags) {
+        if (fl & shortBit) {
+          const int32_t d = g.p[at++];
+          v += fl & sameBit ? d : -d;
+        } else if (!(fl & sameBit)) {
+          v += int16_t(g.u16(at));
+          at += 2;
+        }
+        extent = std::max(extent, std::abs(float(int16_t(v))));
+      }
+    }
     // Contour starts as stb_truetype finds them: it reads one point past a contour that starts
     // off the curve, and sizes its vertex buffer for at most one start per contour.
     uint64_t next = 0, starts = 0;
@@ -216,10 +237,27 @@ bool check_glyph(GlyphWalk& w, uint32_t glyph, int depth) {
     const uint16_t flags = g.u16(at), component = g.u16(at + 2);
     at += 4;
     if (!(flags & 2)) return false;  // point matching is not supported
+    const uint64_t args = at;
     at += flags & 1 ? 4 : 2;
+    const uint64_t scales = at;
     at += flags & 8 ? 2 : flags & 64 ? 4 : flags & 128 ? 8 : 0;
     if (!g.has(0, at)) return false;
-    if (--w.budget < 0 || !check_glyph(w, component, depth + 1)) return false;
+    float child = 0;
+    if (--w.budget < 0 || !check_glyph(w, component, depth + 1, child)) return false;
+    // The component's points as stb_truetype transforms them, converted back to 16 bits: they
+    // must fit, or the conversion is undefined.
+    const float dx = flags & 1 ? int16_t(g.u16(args)) : int8_t(g.p[args]);
+    const float dy = flags & 1 ? int16_t(g.u16(args + 2)) : int8_t(g.p[args + 1]);
+    float m[4] = {1, 0, 0, 1};
+    const auto f2dot14 = [&](uint64_t o) { return int16_t(g.u16(o)) / 16384.0f; };
+    if (flags & 8) m[0] = m[3] = f2dot14(scales);
+    else if (flags & 64) m[0] = f2dot14(scales), m[3] = f2dot14(scales + 2);
+    else if (flags & 128) m[0] = f2dot14(scales), m[1] = f2dot14(scales + 2), m[2] = f2dot14(scales + 4), m[3] = f2dot14(scales + 6);
+    const float sx = std::sqrt(m[0] * m[0] + m[1] * m[1]), sy = std::sqrt(m[2] * m[2] + m[3] * m[3]);
+    const float ex = sx * ((std::abs(m[0]) + std::abs(m[2])) * child + std::abs(dx));
+    const float ey = sy * ((std::abs(m[1]) + std::abs(m[3])) * child + std::abs(dy));
+    if (ex > 32767.f || ey > 32767.f) return false;
+    extent = std::max({extent, ex, ey});
     more = flags & 32;
   }
   return true;
@@ -290,7 +328,8 @@ bool check_font_tables(std::span<const uint8_t> data, uint32_t start, SfntTables
 bool check_glyph_outline(std::span<const uint8_t> file, const SfntTables& t, uint32_t glyph) {
   if (!t.glyf.present()) return true;  // CFF outlines are read through bounded buffers
   GlyphWalk w{{file.data(), file.size()}, t};
-  return check_glyph(w, glyph, 0);
+  float extent = 0;
+  return check_glyph(w, glyph, 0, extent);
 }
 
 }  // namespace text

@@ -130,6 +130,37 @@ TEST(FontCheck, RejectsGlyphsThatCannotBeReadSafely) {
   }
 }
 
+// A composite places another glyph by offset and 2 x 2 matrix; its points are converted back to
+// 16 bits, so a composite that pushes them beyond that range is not drawn.
+TEST(FontCheck, CompositesMustKeepTheirPointsIn16Bits) {
+  const Bytes base = embedded_font("Anton");
+  TrueTypeFont f;
+  ASSERT_TRUE(open_truetype(base, 0, f));
+  const int a = find_glyph(f, 'A'), o = find_glyph(f, 'o');
+  const uint32_t at = f.tables.glyf.offset + glyph_offset(base, f, a);
+  auto composite = [&](int16_t dx, uint16_t scale) {
+    Bytes font = base;
+    put_be16(font, at, 0xFFFF);                  // composite header
+    put_be16(font, at + 10, 0x0083);             // word x/y offsets, 2 x 2 matrix, last component
+    put_be16(font, at + 12, uint16_t(o));
+    put_be16(font, at + 14, uint16_t(dx));
+    put_be16(font, at + 16, 0);
+    put_be16(font, at + 18, scale);              // F2Dot14 matrix (scale, 0, 0, scale)
+    put_be16(font, at + 20, 0);
+    put_be16(font, at + 22, 0);
+    put_be16(font, at + 24, scale);
+    return font;
+  };
+  const Bytes fits = composite(100, 0x4000), overflows = composite(30000, 0x7FFF);
+  TrueTypeFont g, h;
+  ASSERT_TRUE(open_truetype(fits, 0, g));
+  ASSERT_TRUE(open_truetype(overflows, 0, h));
+  EXPECT_TRUE(check_glyph_outline(fits, g.tables, uint32_t(a)));
+  EXPECT_FALSE(rasterise_glyph(g, a, 0.05f, 0.f).pixels.empty());
+  EXPECT_FALSE(check_glyph_outline(overflows, h.tables, uint32_t(a)));
+  EXPECT_TRUE(rasterise_glyph(h, a, 0.05f, 0.f).pixels.empty());
+}
+
 TEST(FontCheck, FindsFontsInsideCollections) {
   const Bytes c = collection({embedded_font("VT323"), embedded_font("Anton")});
   TrueTypeFont f;
