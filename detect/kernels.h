@@ -3,6 +3,7 @@
 // instruction set (portable, AVX2+FMA, AVX-512) and the best one the CPU runs is picked at run time.
 #pragma once
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,13 +20,21 @@ struct Act {
 
 enum : int { kNoAct = 0, kRelu = 1, kReluThenAdd = 2 };
 
+// Conv weights are packed in panels of `panel` output channels (8, or 16 for 512-bit kernels; the
+// last panel of a layer may be 8 wide), each panel [taps][panel width]. Panel p starts at
+// p * panel * taps, so an 8-channel block b starts at b * 8 * taps in either packing.
+inline size_t packed_weight_index(int co, int tap, int taps, int cs, int panel) {
+  const int p0 = co / panel * panel, width = std::min(panel, cs - p0);
+  return (size_t)p0 * taps + (size_t)tap * width + (co - p0);
+}
+
 struct KernelSet {
   const char* name;
-  // out = act(in x W + bias [+ res]); W packed as [cout/8][cin][8]; res has rcs <= out.cs channels
+  // out = act(in x W + bias [+ res]); W packed in panels (packed_weight_index); res has rcs <= out.cs channels
   // (missing channels count as zero). act: kNoAct, kRelu (after the residual) or kReluThenAdd.
   void (*conv1x1)(const Act& in, int cin, const float* w, const float* bias, const Act& out, const float* res, int rcs, int act);
   // Output rows [oy0, oy1) of a dense k x k conv with few input channels (the stem, at most 196
-  // taps); out.p points at row oy0. W packed as [cout/8][kh*kw*cin][8].
+  // taps); out.p points at row oy0. W packed in panels over kh*kw*cin taps.
   void (*conv_direct)(const Act& in, int cin, int kh, int kw, int sh, int sw, int pt, int pl,
                       const float* w, const float* bias, const Act& out, int oy0, int oy1, bool relu);
   // Depthwise k x k conv; W packed as [kh*kw][cs].
@@ -51,6 +60,7 @@ struct KernelSet {
   // channel's quantised weights), inputs per pixel over their range. False when cin is too large.
   bool (*conv1x1_q8)(const Act& in, int cin, const int8_t* w, const float* wscale, const int32_t* wsum,
                      const float* bias, const Act& out, const float* res, int rcs, bool relu) = nullptr;
+  int panel = 8;   // output channels per weight panel of conv1x1 and conv_direct
 };
 
 const KernelSet& portable_kernels();

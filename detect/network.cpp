@@ -119,10 +119,10 @@ Network::Packed Network::pack(const Layer& L) const {
     std::copy(L.bias.begin(), L.bias.end(), P.bias.begin());
   }
   if (L.kind == OpKind::Conv) {
-    const int taps = L.kh * L.kw * L.cin;   // [cout/8][kh*kw*cin][8]; a 1x1 conv has taps = cin
+    const int taps = L.kh * L.kw * L.cin;   // a 1x1 conv has taps = cin
     P.w.assign((size_t)cs * taps, 0.f);
     for (int co = 0; co < L.cout; ++co)
-      for (int t = 0; t < taps; ++t) P.w[((size_t)(co / 8) * taps + t) * 8 + co % 8] = L.weights[(size_t)co * taps + t];
+      for (int t = 0; t < taps; ++t) P.w[packed_weight_index(co, t, taps, cs, k_->panel)] = L.weights[(size_t)co * taps + t];
     bool head = false;
     for (const Head& h : g_.heads) head |= h.scores == L.out || h.boxes == L.out;
     if (int8_ && is_1x1(L) && !head && L.cin <= 512) {

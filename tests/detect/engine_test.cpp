@@ -107,7 +107,7 @@ TEST(EngineTest, Int8ConvMatchesFloatWithinQuantisation) {
       for (float& v : row) { v = rnd() * 0.3f; m = std::max(m, std::fabs(v)); }
       wscale[co] = m / 127;
       for (int ci = 0; ci < cin; ++ci) {
-        w[((size_t)(co / 8) * cin + ci) * 8 + co % 8] = row[ci];
+        w[detect::packed_weight_index(co, ci, cin, cs_out, k.panel)] = row[ci];
         int q = (int)std::nearbyint(row[ci] / wscale[co]);
         wq[(((size_t)(co / 8) * (cs_in / 4) + ci / 4) * 8 + co % 8) * 4 + ci % 4] = (int8_t)q;
         wsum[co] += q;
