@@ -103,8 +103,7 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
 
   glGetIntegerv(GL_VIEWPORT, in.vp);
   int w = in.vp[2], h = in.vp[3];
-  in.scale = HasParam("Render_Scale") ? RenderScale(RoundHalfAway(ParamValue("Render_Scale", 0.f)), w, h)
-                                      : RenderScale(0, w, h);
+  in.scale = RenderScale(RoundHalfAway(ParamValue("Render_Scale", 0.f)), w, h);  // missing: automatic
   in.scaled = ScaledSize(w, h, in.scale);
   in.inertiaPre = genericInertia_ && double(in.scaled.w) * in.scaled.h > 4000000.0;
   in.now = GetHostTime();

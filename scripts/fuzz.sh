@@ -29,11 +29,13 @@ for target in font_scan_fuzz font_render_fuzz; do
   if [ -n "${GLINTMASK_FUZZ_RUNS:-}" ]; then
     rm -rf "$corpus"
     budget=(-runs="$GLINTMASK_FUZZ_RUNS" -seed=1)
+    span="$GLINTMASK_FUZZ_RUNS inputs"
   else
     budget=(-max_total_time="$seconds")
+    span="${seconds}s"
   fi
   mkdir -p "$corpus"
-  echo "fuzz: $target for ${GLINTMASK_FUZZ_RUNS:+$GLINTMASK_FUZZ_RUNS inputs}${GLINTMASK_FUZZ_RUNS:-${seconds}s}"
+  echo "fuzz: $target for $span"
   "$build/tests/fuzz/$target" "$corpus" "$seeds" "${budget[@]}" -timeout=10 \
     -artifact_prefix="$build/fuzz-crash-$target-" -print_final_stats=1 2>"$build/fuzz-$target.log" ||
     { tail -n 60 "$build/fuzz-$target.log"; exit 1; }
