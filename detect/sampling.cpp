@@ -19,11 +19,23 @@ void sample_bilinear(const Image& img, const Placement& at, float* dst, int th, 
     double sy = at.oy + y * at.scale;
     int y0 = (int)std::floor(sy);
     float fy = (float)(sy - y0);
+    const bool rows_inside = y0 >= 0 && y0 + 1 < img.height;
+    const uint8_t* r0 = rows_inside ? img.bgr + (size_t)y0 * img.step : nullptr;
+    const uint8_t* r1 = rows_inside ? r0 + img.step : nullptr;
     for (int x = 0; x < tw; ++x) {
       double sx = at.ox + x * at.scale;
       int x0 = (int)std::floor(sx);
       float fx = (float)(sx - x0);
       float* o = dst + ((size_t)y * tw + x) * 3;
+      if (rows_inside && x0 >= 0 && x0 + 1 < img.width) {   // all four pixels inside: no checks
+        const uint8_t *a = r0 + (size_t)x0 * 3, *b = r1 + (size_t)x0 * 3;
+        for (int c = 0; c < 3; ++c) {
+          float top = a[2 - c] * (1 - fx) + a[5 - c] * fx;
+          float bot = b[2 - c] * (1 - fx) + b[5 - c] * fx;
+          o[c] = (top * (1 - fy) + bot * fy) * kToUnit - 1.f;
+        }
+        continue;
+      }
       for (int c = 0; c < 3; ++c) {
         float top = px(x0, y0, 2 - c) * (1 - fx) + px(x0 + 1, y0, 2 - c) * fx;
         float bot = px(x0, y0 + 1, 2 - c) * (1 - fx) + px(x0 + 1, y0 + 1, 2 - c) * fx;
