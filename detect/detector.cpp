@@ -12,7 +12,7 @@ struct Workspace {
   Arena arena;
   std::vector<CachedPlan> plans;   // most recent last
   std::vector<float> scratch;
-  std::vector<Candidate> candidates;
+  std::vector<Candidate> candidates, probes, merged_probes, probe_found;
 
   const Plan& plan_for(const Network& net, int h, int w) {
     for (size_t i = 0; i < plans.size(); ++i)
@@ -57,6 +57,7 @@ void plan_passes(int width, int height, std::vector<Pass>& passes) {
     p.tw = round_up(cw, 32);
     p.th = round_up(ch, 32);
     p.min_score = kMinScoreFull;
+    p.probe_small = passes.empty();
     passes.push_back(p);
     if (std::max(cw, ch) <= 400) break;
     s *= 4;
@@ -68,21 +69,74 @@ void plan_passes(int width, int height, std::vector<Pass>& passes) {
   passes.back().min_score = kMinScoreShort;
 }
 
+int max_probes(int width, int height) {
+  return (int)std::clamp((double)width * height / 50000.0, 4.0, 32.0);
+}
+
+namespace {
+
+// Runs one pass and appends its candidates scoring at least min_score.
+void run_pass(Workspace& ws, const Image& img, const Pass& pass, float min_score, std::vector<Candidate>& out) {
+  const Network* net = network(pass.model, pass.int8);
+  if (!net || pass.th <= 0 || pass.tw <= 0 || pass.th % net->stride() || pass.tw % net->stride()) return;
+  const Plan& plan = ws.plan_for(*net, pass.th, pass.tw);
+  if (!plan.valid) return;
+  float* base = ws.arena.reserve(plan.floats);
+  float* input = base + plan.offsets[net->graph().input];
+  if (pass.area) sample_area(img, pass.at, input, pass.th, pass.tw, ws.scratch);
+  else sample_bilinear(img, pass.at, input, pass.th, pass.tw);
+  net->run(plan, ws.arena);
+  decode_heads(*net, plan, base, min_score, pass.min_box, pass.at, out);
+}
+
+}  // namespace
+
 void detect_faces(const Image& img, const std::vector<Pass>& passes, std::vector<Candidate>& faces) {
   Workspace& ws = workspace();
   ws.candidates.clear();
+  ws.probes.clear();
   faces.clear();
+  double probe_scale = 1;
   for (const Pass& pass : passes) {
-    const Network* net = network(pass.model, pass.int8);
-    if (!net || pass.th <= 0 || pass.tw <= 0 || pass.th % net->stride() || pass.tw % net->stride()) continue;
-    const Plan& plan = ws.plan_for(*net, pass.th, pass.tw);
-    if (!plan.valid) continue;
-    float* base = ws.arena.reserve(plan.floats);
-    float* input = base + plan.offsets[net->graph().input];
-    if (pass.area) sample_area(img, pass.at, input, pass.th, pass.tw, ws.scratch);
-    else sample_bilinear(img, pass.at, input, pass.th, pass.tw);
-    net->run(plan, ws.arena);
-    decode_heads(*net, plan, base, pass.min_score, pass.min_box, pass.at, ws.candidates);
+    if (!pass.probe_small || pass.min_score <= kProbeMinScore) {
+      run_pass(ws, img, pass, pass.min_score, ws.candidates);
+      continue;
+    }
+    // Candidates below the pass's threshold with small boxes become probes.
+    const size_t first = ws.candidates.size();
+    run_pass(ws, img, pass, kProbeMinScore, ws.candidates);
+    size_t kept = first;
+    for (size_t i = first; i < ws.candidates.size(); ++i) {
+      const Candidate& c = ws.candidates[i];
+      if (c.score >= pass.min_score) ws.candidates[kept++] = c;
+      else if (c.x1 - c.x0 <= kProbeMaxBox * pass.at.scale) ws.probes.push_back(c);
+    }
+    ws.candidates.resize(kept);
+    probe_scale = pass.at.scale;
+  }
+  if (!ws.probes.empty()) {
+    // One probe per group of overlapping anchors, best first; none where a face is already found.
+    weighted_nms(ws.probes, kNmsIou, ws.merged_probes);
+    int left = max_probes(img.width, img.height);
+    for (const Candidate& p : ws.merged_probes) {
+      if (left <= 0) break;
+      bool found = false;
+      for (const Candidate& c : ws.candidates) found |= iou(c, p) > kNmsIou;
+      if (found) continue;
+      --left;
+      Pass v;
+      v.model = Model::FullRange;
+      v.th = v.tw = kProbeTensor;
+      v.area = false;   // enlarging
+      v.min_score = kMinScoreFull;
+      const double s = probe_scale / kProbeZoom, half = (kProbeTensor - 1) / 2.0 * s;
+      v.at = {(p.x0 + p.x1) / 2.0 - half, (p.y0 + p.y1) / 2.0 - half, s};
+      ws.probe_found.clear();
+      run_pass(ws, img, v, v.min_score, ws.probe_found);
+      // Only the probed face counts: faces cut by the square's edge are the other passes' work.
+      for (const Candidate& c : ws.probe_found)
+        if (iou(c, p) > kNmsIou) ws.candidates.push_back(c);
+    }
   }
   weighted_nms(ws.candidates, kNmsIou, faces);
 }
@@ -91,8 +145,8 @@ size_t workspace_bytes() {
   Workspace& ws = workspace();
   size_t plans = 0;
   for (const auto& p : ws.plans) plans += p.plan.shapes.capacity() * sizeof(TensorShape) + p.plan.offsets.capacity() * sizeof(size_t);
-  return ws.arena.capacity() * sizeof(float) + ws.scratch.capacity() * sizeof(float) +
-         ws.candidates.capacity() * sizeof(Candidate) + plans;
+  const size_t candidates = ws.candidates.capacity() + ws.probes.capacity() + ws.merged_probes.capacity() + ws.probe_found.capacity();
+  return ws.arena.capacity() * sizeof(float) + ws.scratch.capacity() * sizeof(float) + candidates * sizeof(Candidate) + plans;
 }
 
 }  // namespace detect

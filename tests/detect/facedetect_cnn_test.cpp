@@ -110,15 +110,16 @@ TEST(FacedetectCnnPhotoTest, ConcurrentCallsMatchASingleCall) {
   EXPECT_EQ(m1, m2);
 }
 
-// Faces from 20 px to a face filling the frame are found at the Detection sizes; empty frames
-// give nothing. (12 px faces are found only some of the time, see the recall report program.)
-TEST(FacedetectCnnPhotoTest, FindsFacesFromTwentyPixelsToTheWholeFrame) {
+// Faces from 12 px (through the small-face probes) to a face filling the frame are found at the
+// Detection sizes; empty frames give nothing, probes included.
+TEST(FacedetectCnnPhotoTest, FindsFacesFromTwelvePixelsToTheWholeFrame) {
   Photo sergey = load_photo(DETECT_DATA("sergey.png")), astro = load_photo(DETECT_PHOTO("astronaut.png"));
   ASSERT_FALSE(sergey.empty() || astro.empty());
   const FaceBox sergey_face{124, 172, 342, 342};   // as found in the whole photo
   const Photo clutter = clutter_background(astro);
-  struct Case { int w, h; float face_px; } cases[] = {
-      {640, 360, 20}, {640, 360, 80}, {640, 360, 324}, {368, 207, 20}, {1920, 1080, 20}, {1920, 1080, 972}};
+  struct Case { int w, h; float face_px; int min_score; } cases[] = {
+      {640, 360, 12, 60}, {640, 360, 20, 80}, {640, 360, 80, 80}, {640, 360, 324, 80}, {368, 207, 12, 60},
+      {368, 207, 20, 80}, {1920, 1080, 12, 60}, {1920, 1080, 20, 80}, {1920, 1080, 972, 80}};
   for (const Case& c : cases) {
     FaceBox truth;
     Photo frame = face_scene(sergey, sergey_face, clutter, c.w, c.h, c.face_px, truth);
@@ -126,7 +127,7 @@ TEST(FacedetectCnnPhotoTest, FindsFacesFromTwentyPixelsToTheWholeFrame) {
     ASSERT_EQ(r.faces.size(), 1u) << c.w << "x" << c.h << " face " << c.face_px;
     const Face& f = r.faces[0];
     EXPECT_GT(box_iou({(float)f.x, (float)f.y, (float)f.w, (float)f.h}, truth), 0.5f) << c.w << "x" << c.h << " face " << c.face_px;
-    EXPECT_GE(f.score, 80);
+    EXPECT_GE(f.score, c.min_score) << c.w << "x" << c.h << " face " << c.face_px;
   }
   for (auto [w, h] : {std::pair{640, 360}, {1920, 1080}}) {
     EXPECT_EQ(run(resized(clutter, w, h)).faces.size(), 0u) << "clutter " << w << "x" << h;
