@@ -87,6 +87,7 @@ ffgl::FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLStruct* pGL) {
   GLint hostViewport[4];
   glGetIntegerv(GL_VIEWPORT, hostViewport);
   tick_ = clock_.Update(HostClockSelected(), hostTime_, platform::monotonic_ns());
+  ffglex::ScopedDefaultRaster raster;  // hosts are meant to hand over the default state; not all do
   mainShader_.Use();
   SendStandardAndParamUniforms(mainShader_);
   PreRender();
@@ -94,7 +95,7 @@ ffgl::FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLStruct* pGL) {
   for (const auto& p : params_)  // triggers fire for one frame
     if (p->GetType() == ffgl::FF_TYPE_EVENT) p->SetValue(0.f);
   RestoreHostState(pGL->HostFBO, hostViewport);
-  return result;
+  return result;  // the raster settings go back to the host's here
 }
 
 ffgl::FFResult Effect::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {

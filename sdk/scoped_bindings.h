@@ -118,4 +118,31 @@ class ScopedViewport {
   GLint prev_[4] = {};
 };
 
+// Rasterises with blending, depth and stencil tests, culling and scissoring off and every colour
+// channel written, whatever the host left set; puts the host's settings back on destruction.
+class ScopedDefaultRaster {
+ public:
+  ScopedDefaultRaster() {
+    for (int i = 0; i < kCaps; ++i) {
+      was_[i] = glIsEnabled(kCapList[i]);
+      if (was_[i]) glDisable(kCapList[i]);
+    }
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask_);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+  ~ScopedDefaultRaster() {
+    for (int i = 0; i < kCaps; ++i)
+      if (was_[i]) glEnable(kCapList[i]);
+    glColorMask(mask_[0], mask_[1], mask_[2], mask_[3]);
+  }
+  ScopedDefaultRaster(const ScopedDefaultRaster&) = delete;
+  ScopedDefaultRaster& operator=(const ScopedDefaultRaster&) = delete;
+
+ private:
+  static constexpr int kCaps = 5;
+  static constexpr GLenum kCapList[kCaps] = {GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST};
+  GLboolean was_[kCaps] = {};
+  GLboolean mask_[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+};
+
 }  // namespace ffglex

@@ -227,6 +227,35 @@ TEST_F(PluginHostTest, FramesLeaveTheHostStateAndDrawIntoTheHostFramebuffer) {
   EXPECT_EQ(out.At(px, 48, 27).a, 255) << "an opaque input gives an opaque picture";
   EXPECT_GT(out.At(px, 48, 27).r, 40) << "the frame was drawn";
 
+  // A host that leaves blending, scissoring and a colour mask set still gets the same picture, and
+  // gets its settings back.
+  ASSERT_TRUE(plugin_->set_float(Index("Grain"), 0.f));  // no per-frame noise
+  out.Bind();
+  ASSERT_TRUE(plugin_->process(in.desc(), out.fbo()));
+  const auto reference = out.Read();
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ZERO, GL_ONE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 0);
+  out.Bind();
+  ASSERT_TRUE(plugin_->process(in.desc(), out.fbo()));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND) && glIsEnabled(GL_SCISSOR_TEST));
+  GLboolean mask[4];
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_FALSE(mask[1]);
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ZERO);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  const auto again = out.Read();
+  EXPECT_EQ(out.At(again, 48, 27).r, out.At(reference, 48, 27).r);
+  EXPECT_EQ(out.At(again, 48, 27).g, out.At(reference, 48, 27).g);
+  EXPECT_GT(out.At(again, 48, 27).g, 40);
+
   // A frame without an input texture fails and draws nothing.
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
