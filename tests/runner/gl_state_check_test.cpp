@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "headless_gl.h"
+#include "gl_test.h"
 
 namespace {
 
@@ -19,20 +19,7 @@ std::string joined(const std::vector<std::string>& v) {
   return s;
 }
 
-class GLStateCheckTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    gl_ = new HeadlessGL;
-    ASSERT_TRUE(gl_->create(4, 1)) << gl_->error();
-    ASSERT_TRUE(load_gl_entry_points());
-  }
-  static void TearDownTestSuite() {
-    delete gl_;
-    gl_ = nullptr;
-  }
-  static HeadlessGL* gl_;
-};
-HeadlessGL* GLStateCheckTest::gl_ = nullptr;
+using GLStateCheckTest = testsupport::GLTest;
 
 GLuint trivial_program() {
   const char* vs = "#version 410 core\nvoid main() { gl_Position = vec4(0.0); }\n";

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "headless_gl.h"
+#include "gl_test.h"
 #include "text/font_registry.h"
 #include "text/outline_font.h"
 #include "text/pixel_font.h"
@@ -14,17 +14,15 @@
 namespace text {
 namespace {
 
-class LabelAtlasTest : public testing::Test {
+class LabelAtlasTest : public testsupport::GLTest {
  protected:
   static void SetUpTestSuite() {
-    gl_ = new HeadlessGL;
-    ASSERT_TRUE(gl_->create(4, 1)) << gl_->error();
-    ASSERT_TRUE(load_gl_entry_points());
+    GLTest::SetUpTestSuite();
     registry_ = new FontRegistry(FontRegistry::build({}));
   }
   static void TearDownTestSuite() {
     delete registry_;
-    delete gl_;
+    GLTest::TearDownTestSuite();
   }
   void TearDown() override {
     atlas_.release();
@@ -51,11 +49,9 @@ class LabelAtlasTest : public testing::Test {
                        [](uint8_t v) { return v == 0; });
   }
 
-  static HeadlessGL* gl_;
   static FontRegistry* registry_;
   LabelAtlas atlas_;
 };
-HeadlessGL* LabelAtlasTest::gl_ = nullptr;
 FontRegistry* LabelAtlasTest::registry_ = nullptr;
 
 TEST_F(LabelAtlasTest, EnsureMakesAClearedR8Texture) {
