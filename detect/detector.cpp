@@ -70,7 +70,9 @@ void plan_passes(int width, int height, std::vector<Pass>& passes) {
 }
 
 int max_probes(int width, int height) {
-  return (int)std::clamp((double)width * height / 50000.0, 4.0, 32.0);
+  // About one probe per 64K pixels: the probes of a frame full of weak candidates cost at most
+  // about a tenth of the frame-sized pass.
+  return (int)std::clamp((double)width * height / 65536.0, 1.0, 32.0);
 }
 
 namespace {

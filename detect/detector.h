@@ -36,8 +36,8 @@ constexpr float kMediaPipeMinScoreShort = 0.5f, kMediaPipeMinScoreFull = 0.6f;
 constexpr float kMinScoreFull = 0.6f, kMinScoreShort = 0.7f;
 // Small-face probes. Faces of about 12 px score 0.2-0.6 in the frame-sized pass but 0.65-0.95
 // when enlarged 2x, while the weak responses of clutter stay below 0.35 when enlarged. Each probe
-// runs the full-range network on a kProbeTensor-pixel square around it (about 1/50 of a 640x360
-// pass); their number is bounded by the frame's pixel count.
+// runs the full-range network on a kProbeTensor-pixel square around it (about 0.4 ms, 1/40 of a
+// 640x360 pass); their number is bounded by the frame's pixel count.
 constexpr float kProbeMinScore = 0.2f;
 constexpr float kProbeMaxBox = 24;
 constexpr int kProbeTensor = 64;
