@@ -65,8 +65,19 @@ void plan_passes(int width, int height, std::vector<Pass>& passes) {
   // Faces filling much of the frame. Below about a fifth of the frame the short-range network's
   // boxes come out too large while the full-range passes above find those faces well.
   passes.push_back(letterbox_pass(Model::ShortRange, width, height, true));
-  passes.back().min_box = 0.22f * passes.back().tw;
-  passes.back().min_score = kMinScoreShort;
+  Pass& sr = passes.back();
+  sr.min_box = 0.22f * sr.tw;
+  sr.min_score = kMinScoreShort;
+  // Only as much of the square as the frame covers (rounded up to the network's stride): the
+  // letterbox bars cost time and find nothing.
+  const int kStride = 16;   // the short-range network's total stride (128 / 8)
+  const double covered_w = width / sr.at.scale, covered_h = height / sr.at.scale;
+  const int tw = std::min(sr.tw, round_up((int)std::ceil(covered_w - 1e-6), kStride));
+  const int th = std::min(sr.th, round_up((int)std::ceil(covered_h - 1e-6), kStride));
+  sr.at.ox += (sr.tw - tw) / 2.0 * sr.at.scale;
+  sr.at.oy += (sr.th - th) / 2.0 * sr.at.scale;
+  sr.tw = tw;
+  sr.th = th;
 }
 
 int max_probes(int width, int height) {
