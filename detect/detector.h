@@ -18,8 +18,9 @@ struct Pass {
   bool area = true;        // area-averaged (antialiased) sampling, else MediaPipe's bilinear
   float min_score = 0.5f;
   float min_box = 0;       // smaller boxes (tensor pixels) are left to the finer passes
-  // 8-bit 1x1 convs where the CPU has VNNI. Off: at 640x360 it saves only 3-12 % (narrow layers
-  // gain nothing) and moves keypoints by up to 17 px on the short-range golden image.
+  // 8-bit 1x1 convs where the CPU has VNNI. Off: with the float 1x1 convs on 512-bit vectors it
+  // is slower (17.4 against 14.2 ms for a 640x352 full-range pass) and moves keypoints by up to
+  // 17 px on the short-range golden image.
   bool int8 = false;
   // Small faces: this pass's anchors scoring at least kProbeMinScore (but below min_score) with
   // boxes up to kProbeMaxBox tensor pixels become probes, each looked at again at twice the scale.
