@@ -8,19 +8,21 @@ namespace detect {
 void decode_heads(const Network& net, const Plan& plan, float* base, float min_score, float min_box,
                   const Placement& at, std::vector<Candidate>& out) {
   const float min_logit = std::log(min_score / (1 - min_score));
-  for (const Head& h : net.graph().heads) {
-    Act s = net.view(plan, base, h.scores), b = net.view(plan, base, h.boxes);
+  const auto& heads = net.graph().heads;
+  for (size_t hi = 0; hi < heads.size(); ++hi) {
+    const Head& h = heads[hi];
+    Act s = net.view(plan, base, h.scores);
     const int anchors = net.graph().channels[h.scores];
     const float step_x = (float)plan.in_w / s.w, step_y = (float)plan.in_h / s.h;
     for (int y = 0; y < s.h; ++y)
       for (int x = 0; x < s.w; ++x) {
         const float* sp = s.p + ((size_t)y * s.w + x) * s.cs;
-        const float* bp = b.p + ((size_t)y * b.w + x) * b.cs;
         const float ax = (x + 0.5f) * step_x, ay = (y + 0.5f) * step_y;
         for (int a = 0; a < anchors; ++a) {
           float logit = std::clamp(sp[a], -100.f, 100.f);
           if (!(logit >= min_logit)) continue;
-          const float* r = bp + a * 16;
+          float r[16];
+          net.box_regressors(plan, base, hi, y, x, a, r);
           if (!(r[2] > 0) || !(r[3] > 0) || r[2] < min_box) continue;
           auto X = [&](float u) { return (float)(at.ox + (double)u * at.scale); };
           auto Y = [&](float v) { return (float)(at.oy + (double)v * at.scale); };

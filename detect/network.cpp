@@ -158,6 +158,18 @@ Network::Packed Network::pack(const Layer& L) const {
 Network::Network(Graph graph, const KernelSet& kernels, bool int8)
     : g_(std::move(graph)), k_(&kernels), int8_(int8 && kernels.conv1x1_q8) {
   for (const Layer& L : g_.layers) packed_.push_back(pack(L));
+  on_demand_.assign(g_.layers.size(), 0);
+  box_layer_.assign(g_.heads.size(), -1);
+  for (size_t h = 0; h < g_.heads.size(); ++h)
+    for (size_t i = 0; i < g_.layers.size(); ++i) {
+      const Layer& L = g_.layers[i];
+      if (L.out != g_.heads[h].boxes) continue;
+      if (is_1x1(L) && L.in2 < 0 && !L.relu && L.cout >= 16 && L.cout % 16 == 0 &&
+          L.weights.size() == (size_t)L.cout * L.cin && L.bias.size() == (size_t)L.cout) {
+        on_demand_[i] = 1;
+        box_layer_[h] = (int)i;
+      }
+    }
   // The total stride: the nominal input over the smallest feature map.
   Plan p = plan(g_.in_h, g_.in_w);
   int smallest = g_.in_h;
@@ -235,6 +247,9 @@ Plan Network::plan(int h, int w) const {
     for (int v : layer_inputs(L)) last_use[v] = (int)i;
   }
   for (const Head& hd : g_.heads) last_use[hd.scores] = last_use[hd.boxes] = (int)nl;
+  // On-demand box heads read their input after the run.
+  for (size_t i = 0; i < nl; ++i)
+    if (i < on_demand_.size() && on_demand_[i]) last_use[g_.layers[i].in] = (int)nl;
   // Placement, largest block first: each block (a value alive from the layer that writes it to
   // the last layer that reads it, or a layer's scratch) takes the lowest offset clear of the
   // blocks already placed whose lifetimes overlap its own.
@@ -287,8 +302,28 @@ Act Network::view(const Plan& plan, float* base, int v) const {
 
 float* Network::run(const Plan& plan, Arena& arena) const {
   float* base = arena.reserve(plan.floats);
-  for (size_t i = 0; i < g_.layers.size(); ++i) run_layer(i, plan, base);
+  for (size_t i = 0; i < g_.layers.size(); ++i)
+    if (!on_demand_[i]) run_layer(i, plan, base);
   return base;
+}
+
+void Network::box_regressors(const Plan& plan, float* base, size_t head, int y, int x, int a, float r[16]) const {
+  const int li = box_layer_[head];
+  if (li < 0) {
+    const Act b = view(plan, base, g_.heads[head].boxes);
+    std::copy_n(b.p + ((size_t)y * b.w + x) * b.cs + (size_t)a * 16, 16, r);
+    return;
+  }
+  const Layer& L = g_.layers[li];
+  const Act in = view(plan, base, L.in);
+  const float* px = in.p + ((size_t)y * in.w + x) * in.cs;
+  for (int k = 0; k < 16; ++k) {
+    const int co = a * 16 + k;
+    const float* w = L.weights.data() + (size_t)co * L.cin;
+    float acc = L.bias[co];
+    for (int ci = 0; ci < L.cin; ++ci) acc += px[ci] * w[ci];
+    r[k] = acc;
+  }
 }
 
 void Network::run_layer(size_t i, const Plan& plan, float* base) const {

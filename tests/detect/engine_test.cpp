@@ -37,11 +37,19 @@ TEST(EngineTest, KernelBuildsAndChainsAgree) {
       std::fill(base, base + plan.floats, NAN);   // nothing may read memory it did not write
       detect::sample_area(p.image(), {100, 150, 3.0}, base + plan.offsets[nets[n]->graph().input], h, w, scratch);
       nets[n]->run(plan, arena);
-      for (const auto& head : nets[n]->graph().heads)
-        for (int v : {head.scores, head.boxes}) {
-          detect::Act a = nets[n]->view(plan, base, v);
-          out[n].insert(out[n].end(), a.p, a.p + (size_t)a.h * a.w * a.cs);
-        }
+      const auto& heads = nets[n]->graph().heads;
+      for (size_t hi = 0; hi < heads.size(); ++hi) {
+        detect::Act s = nets[n]->view(plan, base, heads[hi].scores);
+        const int anchors = nets[n]->graph().channels[heads[hi].scores];
+        for (int y = 0; y < s.h; ++y)
+          for (int x = 0; x < s.w; ++x)
+            for (int a = 0; a < anchors; ++a) {
+              float r[16];
+              nets[n]->box_regressors(plan, base, hi, y, x, a, r);
+              out[n].push_back(s.p[((size_t)y * s.w + x) * s.cs + a]);
+              out[n].insert(out[n].end(), r, r + 16);
+            }
+      }
     }
     for (size_t n = 1; n < variants; ++n) {
       ASSERT_EQ(out[n].size(), out[0].size());
