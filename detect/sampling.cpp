@@ -48,19 +48,23 @@ void sample_bilinear(const Image& img, const Placement& at, float* dst, int th, 
 void sample_area(const Image& img, const Placement& at, float* dst, int th, int tw, std::vector<float>& scratch) {
   if (at.scale == 1.0 && at.ox == std::floor(at.ox) && at.oy == std::floor(at.oy)) {
     const long x0 = (long)at.ox, y0 = (long)at.oy;
+    float unit[256];   // byte -> [-1, 1]
+    for (int v = 0; v < 256; ++v) unit[v] = v * kToUnit - 1.f;
+    // Tensor columns [xa, xb) lie inside the image.
+    const int xa = (int)std::clamp(-x0, 0L, (long)tw), xb = (int)std::clamp((long)img.width - x0, (long)xa, (long)tw);
     for (int y = 0; y < th; ++y) {
       long sy = y0 + y;
       float* o = dst + (size_t)y * tw * 3;
       if (sy < 0 || sy >= img.height) { std::fill(o, o + (size_t)tw * 3, -1.f); continue; }
-      const uint8_t* row = img.bgr + (size_t)sy * img.step;
-      for (int x = 0; x < tw; ++x, o += 3) {
-        long sx = x0 + x;
-        if (sx < 0 || sx >= img.width) { o[0] = o[1] = o[2] = -1.f; continue; }
-        const uint8_t* p = row + sx * 3;
-        o[0] = p[2] * kToUnit - 1.f;
-        o[1] = p[1] * kToUnit - 1.f;
-        o[2] = p[0] * kToUnit - 1.f;
+      std::fill(o, o + (size_t)xa * 3, -1.f);
+      const uint8_t* p = img.bgr + (size_t)sy * img.step + (x0 + xa) * 3;
+      for (int x = xa; x < xb; ++x, p += 3) {
+        float* q = o + (size_t)x * 3;
+        q[0] = unit[p[2]];
+        q[1] = unit[p[1]];
+        q[2] = unit[p[0]];
       }
+      std::fill(o + (size_t)xb * 3, o + (size_t)tw * 3, -1.f);
     }
     return;
   }
