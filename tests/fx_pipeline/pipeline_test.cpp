@@ -156,6 +156,24 @@ TEST_F(PipelineTest, StatePassAccumulatesAndReportsItsTimeStep) {
   }
 }
 
+// The motion field reports raw motion only from the third frame after its textures were made.
+TEST_F(PipelineTest, MotionFieldWarmsUpBeforeReportingMotion) {
+  fxtest::gConfig = {"void main() { fragColor = vec4( motionAt( i_uv / maxUV ).g, 0.0, 0.0, 1.0 ); }\n"};
+  gltest::OutputTarget out(64, 36);
+  out.Bind();
+  Instance inst(64, 36);
+  ASSERT_TRUE(inst.ok());
+  const int expected[] = {0, 0, 255, 255};
+  for (int f = 0; f < 4; ++f) {
+    uint8_t v = f % 2 ? 255 : 0;  // every frame differs completely from the one before
+    gltest::InputTexture in(8, 8, gltest::Solid(8, 8, {v, v, v, 255}));
+    inst.SetTime(f / 60.0);
+    out.Bind();
+    ASSERT_TRUE(inst.Process(in.desc(), out.fbo()));
+    EXPECT_NEAR(out.At(out.Read(), 32, 18).r, expected[f], 1) << "frame " << f;
+  }
+}
+
 // Body physics from optical flow of the mask: a bright square moving right gives a rightward body
 // velocity at its edge; once it stands still the velocity and the spring settle to zero.
 TEST_F(PipelineTest, BodyVelocityFollowsMotionAndSettles) {
