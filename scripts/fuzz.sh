@@ -4,7 +4,7 @@
 # the run and leaves the input in the build folder as fuzz-crash-<target>-*.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]
 #        GLINTMASK_FUZZ_RUNS=N scripts/fuzz.sh   (N inputs per target from a fixed seed and a fresh
-#        corpus: the same inputs every time, as CI wants)
+#        corpus, as the test command runs it)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
@@ -28,15 +28,16 @@ for target in font_scan_fuzz font_render_fuzz; do
   corpus=$build/fuzz-corpus/$target
   if [ -n "${GLINTMASK_FUZZ_RUNS:-}" ]; then
     rm -rf "$corpus"
-    budget=(-runs="$GLINTMASK_FUZZ_RUNS" -seed=1)
+    # a well-formed but huge outline can take seconds to draw under the sanitizers: only a hang fails
+    budget=(-runs="$GLINTMASK_FUZZ_RUNS" -seed=1 -timeout=60)
     span="$GLINTMASK_FUZZ_RUNS inputs"
   else
-    budget=(-max_total_time="$seconds")
+    budget=(-max_total_time="$seconds" -timeout=10)
     span="${seconds}s"
   fi
   mkdir -p "$corpus"
   echo "fuzz: $target for $span"
-  "$build/tests/fuzz/$target" "$corpus" "$seeds" "${budget[@]}" -timeout=10 \
+  "$build/tests/fuzz/$target" "$corpus" "$seeds" "${budget[@]}" \
     -artifact_prefix="$build/fuzz-crash-$target-" -print_final_stats=1 2>"$build/fuzz-$target.log" ||
     { tail -n 60 "$build/fuzz-$target.log"; exit 1; }
   grep -E "stat::number_of_executed_units|cov:" "$build/fuzz-$target.log" | tail -n 2
