@@ -164,7 +164,10 @@ Network::Network(Graph graph, const KernelSet& kernels, bool int8)
     for (size_t i = 0; i < g_.layers.size(); ++i) {
       const Layer& L = g_.layers[i];
       if (L.out != g_.heads[h].boxes) continue;
-      if (is_1x1(L) && L.in2 < 0 && !L.relu && L.cout >= 16 && L.cout % 16 == 0 &&
+      bool read_by_layers = false;
+      for (const Layer& M : g_.layers)
+        for (int v : layer_inputs(M)) read_by_layers |= v == L.out;
+      if (!read_by_layers && is_1x1(L) && L.in2 < 0 && !L.relu && L.cout >= 16 && L.cout % 16 == 0 &&
           L.weights.size() == (size_t)L.cout * L.cin && L.bias.size() == (size_t)L.cout) {
         on_demand_[i] = 1;
         box_layer_[h] = (int)i;
