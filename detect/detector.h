@@ -30,6 +30,8 @@ struct Pass {
 // Frames above this many pixels are scaled down before the finest pass; it bounds time and memory.
 constexpr double kMaxPixels = 1920.0 * 1088.0;
 constexpr float kNmsIou = 0.3f;
+// Passes of at least this many tensor pixels run with row-streamed chains, smaller ones by layers.
+constexpr double kChainMinPixels = 192.0 * 320.0;
 // Candidate thresholds of MediaPipe's graphs, used by letterbox_pass.
 constexpr float kMediaPipeMinScoreShort = 0.5f, kMediaPipeMinScoreFull = 0.6f;
 // Thresholds of the multi-scale passes: on empty cluttered frames the short-range network gives

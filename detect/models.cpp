@@ -17,12 +17,12 @@ std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, boo
   return std::make_unique<Network>(std::move(g), kernels, int8);
 }
 
-const Network* network(Model model, bool int8) {
-  static std::once_flag once[2][2];
-  static std::unique_ptr<Network> nets[2][2];
-  const int m = model == Model::FullRange, q = int8;
-  std::call_once(once[m][q], [&] { nets[m][q] = load_network(model, best_kernels(), true, int8); });
-  return nets[m][q].get();
+const Network* network(Model model, bool int8, bool chains) {
+  static std::once_flag once[2][2][2];
+  static std::unique_ptr<Network> nets[2][2][2];
+  const int m = model == Model::FullRange, q = int8, c = chains;
+  std::call_once(once[m][q][c], [&] { nets[m][q][c] = load_network(model, best_kernels(), chains, int8); });
+  return nets[m][q][c].get();
 }
 
 }  // namespace detect
