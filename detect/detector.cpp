@@ -90,8 +90,8 @@ namespace {
 
 // Runs one pass and appends its candidates scoring at least min_score.
 void run_pass(Workspace& ws, const Image& img, const Pass& pass, float min_score, std::vector<Candidate>& out) {
-  // Row-streamed chains keep large passes in cache; on small inputs their per-row bookkeeping
-  // costs more than it saves (a 64x64 full-range pass: 0.40 ms chained, 0.30 ms by layers).
+  // Row-streamed chains keep large passes in cache; on smaller inputs their per-row bookkeeping
+  // costs more than it saves (a 64x64 full-range pass: 0.37 ms chained, 0.32 ms by layers).
   const bool chains = (double)pass.tw * pass.th >= kChainMinPixels;
   const Network* net = network(pass.model, pass.int8, chains);
   if (!net || pass.th <= 0 || pass.tw <= 0 || pass.th % net->stride() || pass.tw % net->stride()) return;

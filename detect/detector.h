@@ -30,8 +30,10 @@ struct Pass {
 // Frames above this many pixels are scaled down before the finest pass; it bounds time and memory.
 constexpr double kMaxPixels = 1920.0 * 1088.0;
 constexpr float kNmsIou = 0.3f;
-// Passes of at least this many tensor pixels run with row-streamed chains, smaller ones by layers.
-constexpr double kChainMinPixels = 192.0 * 320.0;
+// Passes of at least this many tensor pixels run with row-streamed chains, smaller ones layer by
+// layer: up to 640x384 whole layers are as fast or faster here (the tensors still fit the
+// last-level cache), from 960x544 on chains are faster.
+constexpr double kChainMinPixels = 400.0 * 800.0;
 // Candidate thresholds of MediaPipe's graphs, used by letterbox_pass.
 constexpr float kMediaPipeMinScoreShort = 0.5f, kMediaPipeMinScoreFull = 0.6f;
 // Thresholds of the multi-scale passes: on empty cluttered frames the short-range network gives
