@@ -32,6 +32,11 @@ void lower_thread_priority();
 // The user's home folder ("" when unknown).
 std::string home_folder();
 
+// The per-user "OrvelFX" folders, in search order, each ending with the path separator: the user's
+// documents folder first. Built on first request and kept for the process (an empty result is built
+// again at the next request). Folders are neither created nor tested for existence; duplicates stay.
+const std::vector<std::string>& candidate_user_folders();
+
 // Folders holding installed fonts: system-wide ones first, then the user's.
 std::vector<std::string> system_font_folders();
 std::vector<std::string> user_font_folders();

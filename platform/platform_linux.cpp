@@ -73,6 +73,45 @@ std::string home_folder() {
   return {};
 }
 
+namespace {
+// XDG_DOCUMENTS_DIR from user-dirs.dirs ("$HOME/..." or an absolute path), else ~/Documents.
+std::string documents_folder(const std::string& home) {
+  std::string config;
+  if (auto x = env("XDG_CONFIG_HOME"); x && !x->empty())
+    config = *x;
+  else if (!home.empty())
+    config = home + "/.config";
+  if (!config.empty()) {
+    if (FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "rb")) {
+      char line[4096];
+      std::string found;
+      while (std::fgets(line, sizeof line, f)) {
+        std::string l(line);
+        const std::string key = "XDG_DOCUMENTS_DIR=\"";
+        if (l.rfind(key, 0) != 0) continue;
+        size_t end = l.find('"', key.size());
+        if (end == std::string::npos) continue;
+        found = l.substr(key.size(), end - key.size());
+      }
+      std::fclose(f);
+      if (found.rfind("$HOME", 0) == 0 && !home.empty()) return home + found.substr(5);
+      if (!found.empty() && found[0] == '/') return found;
+    }
+  }
+  return home.empty() ? std::string() : home + "/Documents";
+}
+}  // namespace
+
+const std::vector<std::string>& candidate_user_folders() {
+  static std::vector<std::string> folders;
+  if (folders.empty()) {
+    std::string home = home_folder();
+    if (std::string docs = documents_folder(home); !docs.empty()) folders.push_back(docs + "/OrvelFX/");
+    if (!home.empty()) folders.push_back(home + "/OrvelFX/");
+  }
+  return folders;
+}
+
 std::vector<std::string> system_font_folders() { return {"/usr/share/fonts", "/usr/local/share/fonts"}; }
 
 std::vector<std::string> user_font_folders() {
