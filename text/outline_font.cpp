@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <tuple>
 
+#include "platform/regular_file.h"
 #include "text/embedded_fonts.h"
 #include "text/font_registry.h"
 #include "text/utf8.h"
@@ -20,14 +20,10 @@ constexpr double max_line_pixels = double(1 << 26);
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  struct Closer { std::FILE* f; ~Closer() { std::fclose(f); } } closer{f};
-  if (fseeko(f, 0, SEEK_END) != 0) return false;
-  const off_t size = ftello(f);
-  if (size < 1 || uint64_t(size) >= max_font_file_bytes || fseeko(f, 0, SEEK_SET) != 0) return false;
-  out.resize(size_t(size));
-  if (std::fread(out.data(), 1, out.size(), f) != out.size()) out.clear();
+  platform::RegularFile f;
+  if (!f.open(path) || f.size() < 1 || f.size() >= max_font_file_bytes) return false;
+  out.resize(size_t(f.size()));
+  if (!f.read_at(0, out.data(), out.size())) out.clear();
   return !out.empty();
 }
 
@@ -159,7 +155,7 @@ bool render_outline_line(const LoadedFont& primary, const LoadedFont* fallback, 
   const int baseline = int(float(vm.ascent) * scale) + 4;
   const int height = int(float(vm.ascent - vm.descent) * scale) + 8;
 
-  const std::vector<uint32_t> cps = decode_utf8(utf8_text);
+  const std::vector<uint32_t> cps = decode_utf8(utf8_prefix(utf8_text, max_line_code_points));
   const std::vector<bool> marks = fallback_marks(primary, fallback, cps);
   const size_t n = cps.size();
   std::vector<int> glyphs(n);

@@ -58,7 +58,8 @@ void clear_glyph_cache();
 std::vector<bool> fallback_marks(const LoadedFont& primary, const LoadedFont* fallback, const std::vector<uint32_t>& code_points);
 
 // A line of text whose ascender-to-descender height is pixel_height, with 4 pixels of margin left,
-// right, above and below. False (out untouched) when the font does not load or cannot be measured.
+// right, above and below. Only the first 1,024 code points are drawn. False (out untouched) when the
+// font does not load or cannot be measured.
 bool render_outline_line(const FontEntry& entry, std::string_view utf8_text, int pixel_height, LineBitmap& out);
 bool render_outline_line(const LoadedFont& primary, const LoadedFont* fallback, std::string_view utf8_text,
                          int pixel_height, LineBitmap& out);
