@@ -105,12 +105,18 @@ int subpixel_phase(float pen_fraction) {
 GlyphBitmap glyph_bitmap(const LoadedFont& font, float scale, uint32_t code_point, float pen_fraction) {
   const int phase = subpixel_phase(pen_fraction);
   GlyphCache& c = glyph_cache();
-  std::lock_guard lock(c.mutex);
   const GlyphKey key{&font, scale, code_point, phase};
-  if (auto it = c.glyphs.find(key); it != c.glyphs.end()) return it->second;
-  if (c.bytes > glyph_cache_budget) c.glyphs.clear(), c.bytes = 0, ++c.clears;
+  {
+    std::lock_guard lock(c.mutex);
+    if (auto it = c.glyphs.find(key); it != c.glyphs.end()) return it->second;
+  }
+  // Rasterised without the lock, so that a slow glyph holds up no other line or instance; two
+  // threads missing the same glyph both draw it and the first to insert it wins.
   GlyphBitmap g;
   if (font.ok) g = rasterise_glyph(font.face, find_glyph(font.face, code_point), scale, float(phase) * 0.125f);
+  std::lock_guard lock(c.mutex);
+  if (auto it = c.glyphs.find(key); it != c.glyphs.end()) return it->second;
+  if (c.bytes > glyph_cache_budget) c.glyphs.clear(), c.bytes = 0, ++c.clears;
   c.bytes += g.pixels.size() + glyph_cache_overhead;
   ++c.rasterised;
   return c.glyphs.emplace(key, std::move(g)).first->second;

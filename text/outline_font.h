@@ -41,7 +41,7 @@ const FontEntry& fallback_font_entry();
 int subpixel_phase(float pen_fraction);
 
 // A copy of the cached glyph for (font, scale, code point, phase of the pen fraction),
-// rasterised on a miss. Thread-safe.
+// rasterised on a miss outside the cache's lock. Thread-safe.
 GlyphBitmap glyph_bitmap(const LoadedFont& font, float scale, uint32_t code_point, float pen_fraction);
 
 struct GlyphCacheStats {
