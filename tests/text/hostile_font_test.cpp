@@ -19,6 +19,7 @@
 #include "text/font_registry.h"
 #include "text/label_atlas.h"
 #include "text/outline_font.h"
+#include "text/utf8.h"
 
 namespace text {
 namespace {
@@ -121,6 +122,22 @@ TEST(HostileFonts, ScanAndLabelFinishInBoundedTimeAndMemory) {
     EXPECT_GT(line.width, 40) << "letters over budget still advance";
     EXPECT_EQ(ink(line) > 0, c.inked);
     EXPECT_LT(grown, memory_limit_kib);
+  }
+}
+
+TEST(HostileText, LinesAreCutAt1024CodePointsBeforeTheyAreDrawn) {
+  // A million letters used to make a pixel line of gigabytes; both renderers now draw the first 1,024.
+  const std::string million(1000000, 'W'), cut(max_line_code_points, 'W');
+  const FontRegistry r = FontRegistry::build({});
+  for (size_t font : {size_t(0), size_t(6)}) {
+    SCOPED_TRACE(r.entry(font).name);
+    const long before = peak_rss_kib(true);
+    LineBitmap whole, expected;
+    under_watchdog("a line of a million letters", [&] { ASSERT_TRUE(render_atlas_line(r.entry(font), million, 48, whole)); });
+    EXPECT_LT(peak_rss_kib(false) - before, memory_limit_kib);
+    ASSERT_TRUE(render_atlas_line(r.entry(font), cut, 48, expected));
+    EXPECT_EQ(whole.width, expected.width);
+    EXPECT_TRUE(whole.pixels == expected.pixels);
   }
 }
 
