@@ -48,6 +48,24 @@ void decode_heads(const Network& net, const Plan& plan, float* base, float min_s
   }
 }
 
+namespace {
+
+int16_t to_short(float v) {
+  if (!(v == v)) return 0;
+  return (int16_t)std::clamp(std::trunc(v), -32768.f, 32767.f);
+}
+
+}  // namespace
+
+void to_record(const Candidate& f, int16_t rec[15]) {
+  rec[0] = to_short(f.score * 100);
+  rec[1] = to_short(f.x0);
+  rec[2] = to_short(f.y0);
+  rec[3] = to_short(f.x1 - f.x0);   // the width is truncated, not the difference of truncated corners
+  rec[4] = to_short(f.y1 - f.y0);
+  for (int k = 0; k < 10; ++k) rec[5 + k] = to_short(f.kp[k]);
+}
+
 float iou(const Candidate& a, const Candidate& b) {
   const float iw = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), ih = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
   if (!(iw > 0) || !(ih > 0)) return 0;

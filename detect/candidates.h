@@ -28,6 +28,10 @@ void decode_heads(const Network& net, const Plan& plan, float* base, float min_s
 void select_faces(const std::vector<Candidate>& in, float iou_threshold, size_t top_k, size_t max_out,
                   std::vector<uint32_t>& order, std::vector<Candidate>& out);
 
+// facedetect_cnn's record of a face: score in percent, x, y, width, height, then the landmarks,
+// each truncated toward zero (clamped to the int16 range; NaN gives 0).
+void to_record(const Candidate& face, int16_t record[15]);
+
 // Intersection over union; areas without +1, 0 for boxes that only touch.
 float iou(const Candidate& a, const Candidate& b);
 

@@ -1,22 +1,11 @@
 #include "facedetect_cnn.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "detector.h"
-
-namespace {
-
-// Toward zero, as a float-to-short conversion does for values in range.
-int16_t to_short(float v) {
-  if (!(v == v)) return 0;
-  return (int16_t)std::clamp(std::trunc(v), -32768.f, 32767.f);
-}
-
-}  // namespace
 
 int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width, int height, int step) {
   if (!result_buffer) return nullptr;
@@ -29,9 +18,8 @@ int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width,
     detect::detect_faces(detect::Image{bgr, width, height, step}, faces);
     count = (int32_t)std::min<size_t>(faces.size(), kFaceDetectMaxFaces);
     for (int32_t i = 0; i < count; ++i) {
-      const detect::Candidate& f = faces[i];
-      int16_t rec[15] = {to_short(f.score * 100), to_short(f.x0), to_short(f.y0), to_short(f.x1 - f.x0), to_short(f.y1 - f.y0)};
-      for (int k = 0; k < 10; ++k) rec[5 + k] = to_short(f.kp[k]);
+      int16_t rec[15];
+      detect::to_record(faces[i], rec);
       std::memcpy(result_buffer + 4 + (size_t)i * 32, rec, sizeof rec);
     }
   } catch (const std::bad_alloc&) {

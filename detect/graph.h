@@ -51,6 +51,10 @@ struct Graph {
 // False (with a reason) when the file is malformed or uses anything this engine does not run.
 bool parse_onnx(std::span<const uint8_t> bytes, Graph& graph, std::string& error);
 
+// Rounds every weight and bias to `digits` significant decimal digits (to the float nearest the
+// rounded decimal), as libfacedetection stores the model it compiles in.
+void round_weights(Graph& graph, int digits);
+
 // Folds ReLUs and residual adds into the layers that produce their inputs, then groups runs of
 // convs into row-streamed chains.
 void fuse_layers(Graph& graph, bool chains = true);

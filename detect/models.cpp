@@ -12,13 +12,14 @@ std::span<const uint8_t> embedded_model() {
 }
 
 std::unique_ptr<Network> load_network(std::span<const uint8_t> onnx, const KernelSet& kernels, bool chains, bool int8,
-                                      std::string* error) {
+                                      std::string* error, int digits) {
   Graph g;
   std::string why;
   if (!parse_onnx(onnx, g, why)) {
     if (error) *error = why;
     return nullptr;
   }
+  if (digits > 0) round_weights(g, digits);
   fuse_layers(g, chains);
   return std::make_unique<Network>(std::move(g), kernels, int8);
 }
@@ -27,7 +28,7 @@ const Network* network(bool chains, bool int8) {
   static std::once_flag once[2][2];
   static std::unique_ptr<Network> nets[2][2];
   const int c = chains, q = int8;
-  std::call_once(once[c][q], [&] { nets[c][q] = load_network(embedded_model(), best_kernels(), chains, int8); });
+  std::call_once(once[c][q], [&] { nets[c][q] = load_network(embedded_model(), best_kernels(), chains, int8, nullptr, kLibfacedetectionDigits); });
   return nets[c][q].get();
 }
 

@@ -13,15 +13,20 @@ namespace detect {
 // The embedded ONNX file.
 std::span<const uint8_t> embedded_model();
 
-// A network from ONNX bytes with an explicit kernel set (tests and benchmarks compare kernel
-// builds and models). `chains` off runs every layer over whole tensors. Null, with a reason in
-// `error` when given, when the file cannot be read or run.
-std::unique_ptr<Network> load_network(std::span<const uint8_t> onnx, const KernelSet& kernels, bool chains = true,
-                                      bool int8 = false, std::string* error = nullptr);
+// libfacedetection compiles the model in with its weights rounded to this many significant
+// digits; the detector does the same, so that its records are the library's.
+constexpr int kLibfacedetectionDigits = 3;
 
-// The embedded network with the fastest kernels this CPU runs, or null when it cannot be read.
-// Thread-safe; built once per process. int8 = true runs the 1x1 convs in 8-bit integers where the
-// CPU can; chains = false runs every layer over whole tensors.
+// A network from ONNX bytes with an explicit kernel set (tests and benchmarks compare kernel
+// builds and models). `chains` off runs every layer over whole tensors; `digits` > 0 rounds the
+// weights (round_weights). Null, with a reason in `error` when given, when the file cannot be
+// read or run.
+std::unique_ptr<Network> load_network(std::span<const uint8_t> onnx, const KernelSet& kernels, bool chains = true,
+                                      bool int8 = false, std::string* error = nullptr, int digits = 0);
+
+// The embedded network, weights rounded as libfacedetection's, with the fastest kernels this CPU
+// runs, or null when it cannot be read. Thread-safe; built once per process. int8 = true runs the
+// 1x1 convs in 8-bit integers where the CPU can; chains = false runs every layer over whole tensors.
 const Network* network(bool chains = true, bool int8 = false);
 
 }  // namespace detect

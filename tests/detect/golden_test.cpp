@@ -123,7 +123,7 @@ const PhotoCase kPhotos[] = {{"sergey.png", DETECT_DATA("sergey.png")},
                              {"astronaut.png", DETECT_PHOTO("astronaut.png")},
                              {"messi5.jpg", DETECT_PHOTO("messi5.jpg")}};
 
-// Our records as 15 values each.
+// facedetect_cnn's records as 15 values each.
 std::vector<std::vector<int>> records(const Photo& p) {
   std::vector<unsigned char> buffer(kFaceDetectBufferSize);
   int* r = facedetect_cnn(buffer.data(), const_cast<unsigned char*>(p.bgr.data()), p.width, p.height, p.width * 3);
@@ -134,6 +134,24 @@ std::vector<std::vector<int>> records(const Photo& p) {
     out.push_back(rec);
   }
   return out;
+}
+
+// The full-precision model's records, as facedetect_cnn would write them.
+std::vector<std::vector<int>> records(const Photo& p, const detect::Network& net) {
+  std::vector<detect::Candidate> faces;
+  detect::detect_faces(p.image(), faces, &net);
+  std::vector<std::vector<int>> out;
+  for (const detect::Candidate& f : faces) {
+    int16_t rec[15];
+    detect::to_record(f, rec);
+    out.emplace_back(rec, rec + 15);
+  }
+  return out;
+}
+
+const detect::Network& full_precision() {
+  static auto net = detect::load_network(detect::embedded_model(), detect::best_kernels());
+  return *net;
 }
 
 // Every reference record is matched by one of ours (in any order: near-equal scores may swap)
@@ -153,13 +171,18 @@ void expect_same_faces(const std::vector<std::vector<int>>& got, const std::vect
   }
 }
 
-TEST(DetectorGoldenTest, RecordsMatchLibfacedetection) {
+// With its weights rounded as the library's, the detector gives the library's records: the same
+// values in the same order.
+TEST(DetectorGoldenTest, RecordsAreLibfacedetections) {
   for (const PhotoCase& c : kPhotos) {
     SCOPED_TRACE(c.name);
     Photo p = load_photo(c.path);
     ASSERT_FALSE(p.empty()) << "run scripts/setup.sh to fetch the test photographs";
     ASSERT_TRUE(goldens().lfd.count(c.name));
-    expect_same_faces(records(p), goldens().lfd.at(c.name), 1, 2);
+    const auto got = records(p);
+    const auto& want = goldens().lfd.at(c.name);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "record " << i;
   }
 }
 
@@ -169,7 +192,7 @@ TEST(DetectorGoldenTest, RecordsMatchTheOnnxReference) {
     Photo p = load_photo(c.path);
     ASSERT_FALSE(p.empty());
     // Float32 against float64: a value on a truncation boundary may land one below or above.
-    expect_same_faces(records(p), goldens().onx.at(c.name), 1, 1);
+    expect_same_faces(records(p, full_precision()), goldens().onx.at(c.name), 1, 1);
   }
 }
 
@@ -177,7 +200,7 @@ TEST(DetectorGoldenTest, FloatFaceMatchesTheOnnxReference) {
   Photo p = load_photo(DETECT_DATA("sergey.png"));
   ASSERT_FALSE(p.empty());
   std::vector<detect::Candidate> faces;
-  detect::detect_faces(p.image(), faces);
+  detect::detect_faces(p.image(), faces, &full_precision());
   ASSERT_EQ(faces.size(), 1u);
   const std::vector<double>& want = goldens().onx_float;
   ASSERT_EQ(want.size(), 15u);
