@@ -65,7 +65,7 @@ bool floats_of(const Field& f, std::vector<float>& out, size_t cap, Context& cx,
   if (out.size() + f.bytes.size() / 4 > cap) return cx.fail(std::string(what) + ": too many values");
   const size_t at = out.size();
   out.resize(at + f.bytes.size() / 4);
-  std::memcpy(out.data() + at, f.bytes.data(), f.bytes.size());   // little-endian hosts
+  if (!f.bytes.empty()) std::memcpy(out.data() + at, f.bytes.data(), f.bytes.size());   // little-endian hosts
   return true;
 }
 
@@ -112,13 +112,9 @@ bool read_tensor(std::span<const uint8_t> bytes, OnnxTensor& t, Context& cx) {
   if (has_raw) {
     if (!t.floats.empty() || !t.ints.empty()) return cx.fail("tensor '" + t.name + "': both raw and typed data");
     if (raw.size() != n * elem) return cx.fail("tensor '" + t.name + "': raw_data size does not match its dims");
-    if (type == kOnnxFloat) {
-      t.floats.resize(n);
-      std::memcpy(t.floats.data(), raw.data(), raw.size());
-    } else {
-      t.ints.resize(n);
-      std::memcpy(t.ints.data(), raw.data(), raw.size());
-    }
+    if (type == kOnnxFloat) t.floats.resize(n);
+    else t.ints.resize(n);
+    if (n) std::memcpy(type == kOnnxFloat ? (void*)t.floats.data() : (void*)t.ints.data(), raw.data(), raw.size());
   } else if ((type == kOnnxFloat ? t.floats.size() : t.ints.size()) != n ||
              (type == kOnnxFloat ? !t.ints.empty() : !t.floats.empty())) {
     return cx.fail("tensor '" + t.name + "': element count does not match its dims");
