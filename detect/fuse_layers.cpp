@@ -1,8 +1,10 @@
 // Graph rewrites that save whole passes over the activations: a ReLU joins the layer before it, a
-// 1x1 conv whose only consumer is a residual add takes the add into its output loop, and runs of
-// convs become chains computed row by row, taking in the max pools of their residual paths.
+// 1x1 conv whose only consumer is a residual add takes the add into its output loop, the head
+// branches of one level become one, and runs of convs become chains computed row by row, taking
+// in the max pools of their residual paths.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "graph.h"
 
@@ -41,6 +43,69 @@ int producer_of(const Graph& g, int v) {
   return -1;
 }
 
+bool is_1x1(const Layer& L) {
+  return L.kind == OpKind::Conv && L.kh == 1 && L.kw == 1 && L.stride_h == 1 && L.stride_w == 1;
+}
+
+// The head branches of one level (each a 1x1 conv then a depthwise conv, read only as a head
+// output) become one such pair over all their channels, 16 for YuNet (1 + 1 + 4 + 10): the level's
+// map is read once instead of four times, and no 8-channel block holds mostly padding.
+void merge_head(Graph& g, Head& h) {
+  HeadOutput* outs[] = {&h.cls, &h.obj, &h.box, &h.kps};
+  const auto counts = consumer_counts(g);
+  std::vector<int> convs, dws;
+  for (HeadOutput* o : outs) {
+    const int d = producer_of(g, o->value);
+    if (d < 0 || o->channel != 0 || counts[o->value] != 1) return;
+    const Layer& D = g.layers[d];
+    const int c = producer_of(g, D.in);
+    if (D.kind != OpKind::Depthwise || D.relu || D.kh != 3 || D.kw != 3 || D.stride_h != 1 || D.stride_w != 1 ||
+        c < 0 || counts[D.in] != 1)
+      return;
+    const Layer& C = g.layers[c];
+    if (!is_1x1(C) || C.relu || C.in2 >= 0 || (!convs.empty() && C.in != g.layers[convs[0]].in)) return;
+    if (!dws.empty() && (D.pad_t != g.layers[dws[0]].pad_t || D.pad_l != g.layers[dws[0]].pad_l ||
+                         D.pad_b != g.layers[dws[0]].pad_b || D.pad_r != g.layers[dws[0]].pad_r))
+      return;
+    convs.push_back(c);
+    dws.push_back(d);
+  }
+  Layer conv = g.layers[convs[0]], dw = g.layers[dws[0]];
+  int total = 0;
+  for (int c : convs) total += g.layers[c].cout;
+  conv.cout = dw.cin = dw.cout = total;
+  conv.weights.clear();
+  conv.bias.clear();
+  dw.bias.clear();
+  dw.weights.assign((size_t)9 * total, 0.f);
+  int at = 0;
+  for (size_t k = 0; k < convs.size(); ++k) {
+    const Layer& C = g.layers[convs[k]];
+    const Layer& D = g.layers[dws[k]];
+    conv.weights.insert(conv.weights.end(), C.weights.begin(), C.weights.end());
+    conv.bias.insert(conv.bias.end(), C.bias.begin(), C.bias.end());
+    dw.bias.insert(dw.bias.end(), D.bias.begin(), D.bias.end());
+    for (int t = 0; t < 9; ++t)
+      std::copy_n(D.weights.begin() + (size_t)t * D.cout, D.cout, dw.weights.begin() + (size_t)t * total + at);
+    *outs[k] = {-1, at};
+    at += C.cout;
+  }
+  conv.out = (int)g.channels.size();
+  dw.in = conv.out;
+  dw.out = conv.out + 1;
+  const std::string name = "head_" + std::to_string(h.stride);
+  g.channels.insert(g.channels.end(), {total, total});
+  g.names.insert(g.names.end(), {name + "_conv", name});
+  for (HeadOutput* o : outs) o->value = dw.out;
+  // The pair runs where the first of the branches ran: its input exists by then.
+  std::vector<int> gone(convs);
+  gone.insert(gone.end(), dws.begin(), dws.end());
+  std::sort(gone.rbegin(), gone.rend());
+  const int first = gone.back();
+  for (int i : gone) g.layers.erase(g.layers.begin() + i);
+  g.layers.insert(g.layers.begin() + first, {std::move(conv), std::move(dw)});
+}
+
 }  // namespace
 
 void fuse_layers(Graph& g, bool chains) {
@@ -77,6 +142,7 @@ void fuse_layers(Graph& g, bool chains) {
       break;
     }
   }
+  for (Head& h : g.heads) merge_head(g, h);
   // Chains: start at a streamable conv, follow the single consumer while it is streamable; every
   // value inside the chain must be read only inside it (as the next stage's input or a residual).
   for (size_t i = 0; chains && i < g.layers.size(); ++i) {

@@ -34,6 +34,7 @@ struct HeadOutput { int value = -1, channel = 0; };
 // The outputs of one feature level of stride `stride`: class and objectness logits (before the
 // sigmoid), 4 box regressors and 5 landmark offsets (x, y) per cell.
 struct Head {
+  static constexpr int kClsChannels = 1, kObjChannels = 1, kBoxChannels = 4, kKpsChannels = 10;
   int stride = 0;
   HeadOutput cls, obj, box, kps;
 };

@@ -315,8 +315,8 @@ class Builder {
         head->stride = stride;
       }
       struct Slot { const char* kind; HeadOutput Head::*field; int channels; bool sigmoid; };
-      static const Slot slots[] = {{"cls", &Head::cls, 1, true}, {"obj", &Head::obj, 1, true},
-                                   {"bbox", &Head::box, 4, false}, {"kps", &Head::kps, 10, false}};
+      static const Slot slots[] = {{"cls", &Head::cls, Head::kClsChannels, true}, {"obj", &Head::obj, Head::kObjChannels, true},
+                                   {"bbox", &Head::box, Head::kBoxChannels, false}, {"kps", &Head::kps, Head::kKpsChannels, false}};
       const Slot* s = std::find_if(std::begin(slots), std::end(slots), [&](const Slot& x) { return kind == x.kind; });
       if (s == std::end(slots)) return fail("output '" + o.name + "' is not cls, obj, bbox or kps");
       if (g_.channels[e.value] != s->channels || e.sigmoid != s->sigmoid)

@@ -36,10 +36,11 @@ TEST(EngineTest, KernelBuildsAndChainsAgree) {
     // sergey.png scaled down 4.3x: 140 x 140 pixels, padded with zeros to 160 x 96.
     detect::fill_input(p.image(), 4.3, base + plan.offsets[nets[n]->graph().input], h, w, scratch);
     nets[n]->run(plan, arena);
-    for (const detect::Head& hd : nets[n]->graph().heads)
-      for (const detect::HeadOutput* o : {&hd.cls, &hd.obj, &hd.box, &hd.kps}) {
+    using H = detect::Head;
+    for (const H& hd : nets[n]->graph().heads)
+      for (auto [o, channels] : {std::pair{&hd.cls, H::kClsChannels}, {&hd.obj, H::kObjChannels},
+                                 {&hd.box, H::kBoxChannels}, {&hd.kps, H::kKpsChannels}}) {
         const detect::Act a = nets[n]->view(plan, base, o->value);
-        const int channels = nets[n]->graph().channels[o->value];
         for (int cell = 0; cell < a.h * a.w; ++cell)
           for (int c = 0; c < channels; ++c) out[n].push_back(a.p[(size_t)cell * a.cs + o->channel + c]);
       }
@@ -131,7 +132,7 @@ TEST(EngineTest, SelectionKeepsLibfacedetectionsOrderAndOverlapRule) {
   detect::select_faces(ties, 0.45f, 1000, 512, order, out);
   ASSERT_EQ(out.size(), ties.size());
   for (size_t i = 1; i < out.size(); ++i)
-    if (out[i].score == out[i - 1].score) EXPECT_LT(out[i - 1].kp[0], out[i].kp[0]) << i;
+    EXPECT_TRUE(out[i].score < out[i - 1].score || out[i - 1].kp[0] < out[i].kp[0]) << "equal scores swapped at " << i;
   EXPECT_EQ(out[13].score, 0.7f);
   EXPECT_EQ(out[14].score, 0.3f);
   // Only the best top_k enter the walk, and at most max_out come out.

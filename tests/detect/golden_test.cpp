@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "detect/detector.h"
 #include "detect/facedetect_cnn.h"
@@ -49,10 +50,12 @@ struct TensorView {
 bool find_tensor(const detect::Network& net, const detect::Plan& plan, float* base, const std::string& name, TensorView& t) {
   const detect::Graph& g = net.graph();
   for (const detect::Head& h : g.heads) {
-    const std::pair<const char*, const detect::HeadOutput*> outs[] = {{"cls", &h.cls}, {"obj", &h.obj}, {"bbox", &h.box}, {"kps", &h.kps}};
-    for (auto [kind, o] : outs)
+    using H = detect::Head;
+    const std::tuple<const char*, const detect::HeadOutput*, int> outs[] = {
+        {"cls", &h.cls, H::kClsChannels}, {"obj", &h.obj, H::kObjChannels}, {"bbox", &h.box, H::kBoxChannels}, {"kps", &h.kps, H::kKpsChannels}};
+    for (auto [kind, o, channels] : outs)
       if (name == std::string(kind) + "_" + std::to_string(h.stride)) {
-        t = {o->value, net.view(plan, base, o->value), g.channels[o->value], o->channel, name[0] == 'c' || name[0] == 'o', true};
+        t = {o->value, net.view(plan, base, o->value), channels, o->channel, name[0] == 'c' || name[0] == 'o', true};
         return true;
       }
   }
