@@ -19,8 +19,9 @@ constexpr size_t kMaxFaces = 512;
 // it bounds time and memory.
 constexpr double kMaxPixels = 1920.0 * 1088.0;
 constexpr double kMaxSide = 4096;
-// Inputs of at least this many pixels run with row-streamed chains, smaller ones layer by layer.
-constexpr double kChainMinPixels = 400.0 * 800.0;
+// Inputs of at least this many pixels run with row-streamed chains, smaller ones layer by layer
+// (at 640 x 384 chains are already slightly faster: 6.2 against 6.4 ms of CPU time).
+constexpr double kChainMinPixels = 200000;
 
 // The factor a width x height frame is reduced by (1 when it is small enough).
 double frame_scale(int width, int height);

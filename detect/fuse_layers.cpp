@@ -1,7 +1,7 @@
 // Graph rewrites that save whole passes over the activations: a ReLU joins the layer before it, a
 // 1x1 conv whose only consumer is a residual add takes the add into its output loop, the head
 // branches of one level become one, and runs of convs become chains computed row by row, taking
-// in the max pools of their residual paths.
+// in the 2x2 max pools between them and those of their residual paths.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -12,6 +12,8 @@ namespace detect {
 namespace {
 
 bool streamable(const Layer& L, bool first) {
+  if (L.kind == OpKind::MaxPool)
+    return !first && L.kh == 2 && L.kw == 2 && L.stride_h == 2 && L.stride_w == 2 && L.pad_t == 0 && L.pad_l == 0;
   if (L.kind == OpKind::Depthwise)
     return L.kh == 3 && L.kw == 3 && L.stride_h == L.stride_w && L.stride_h <= 2 && L.pad_t == 1 && L.pad_l == 1;
   if (L.kind != OpKind::Conv) return false;

@@ -401,6 +401,9 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
       const float* rows[3];
       dw_rows(k, r, rows);
       k_->dw3_row(rows, is.w, os.cs, S.stride_w, pl, P.w.data(), P.bias.data(), out, os.w, 0, os.w, S.relu);
+    } else if (S.kind == OpKind::MaxPool) {
+      const Act a{row(k - 1, 2 * r), 1, is.w, is.cs}, b{row(k - 1, std::min(2 * r + 1, is.h - 1)), 1, is.w, is.cs};
+      k_->maxpool2_rows(a, b, {out, 1, os.w, os.cs});
     } else {   // the first stage: a direct conv from memory
       k_->conv_direct(input, S.cin, S.kh, S.kw, S.stride_h, S.stride_w, S.pad_t, S.pad_l,
                       P.w.data(), P.bias.data(), {out, 1, os.w, os.cs}, r, r + 1, S.relu);
