@@ -1,6 +1,8 @@
 // Detector speed: facedetect_cnn per call at the five Detection sizes (one thread), one network
 // pass per kernel build, and the time per op kind at 640 x 384. Each time comes with the
 // multiply-adds per second it reaches (MAC/s) and the working memory of the calling thread.
+// Times and rates are per CPU second of the calling thread (the same as wall time on an idle
+// machine, and steadier on a shared one).
 // Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
 #include <benchmark/benchmark.h>
 
@@ -54,7 +56,7 @@ void BM_FacedetectCnn(benchmark::State& state) {
   state.counters["MAC/s"] = benchmark::Counter(pass_macs(w, h), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["thread_MB"] = detect::workspace_bytes() / 1048576.0;
 }
-BENCHMARK(BM_FacedetectCnn)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FacedetectCnn)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void run_pass(benchmark::State& state, const detect::Network& net, int h, int w) {
   detect::Plan plan = net.plan(h, w);
@@ -76,7 +78,7 @@ void BM_NetworkPass(benchmark::State& state) {
   run_pass(state, *net, 384, 640);
   state.SetLabel(std::string(k.name) + (state.range(1) ? " chains" : " layers"));
 }
-BENCHMARK(BM_NetworkPass)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NetworkPass)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The same pass with the 1x1 convs in 8-bit integers (VNNI), where the CPU has them.
 void BM_NetworkPassInt8(benchmark::State& state) {
@@ -85,7 +87,7 @@ void BM_NetworkPassInt8(benchmark::State& state) {
   run_pass(state, *net, 384, 640);
   state.SetLabel(std::string(net->kernels().name) + (state.range(0) ? " chains" : " layers") + " int8");
 }
-BENCHMARK(BM_NetworkPassInt8)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NetworkPassInt8)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // Time per op kind of a 640 x 384 pass, each layer run over whole tensors so that the kinds can
 // be timed apart.
@@ -112,7 +114,7 @@ void BM_OpKinds640x384(benchmark::State& state) {
   for (auto& [name, s] : seconds) state.counters[name + "_ms"] = 1e3 * s / state.iterations();
   state.SetLabel(std::string(net->kernels().name) + " 640x384 tensor");
 }
-BENCHMARK(BM_OpKinds640x384)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpKinds640x384)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
