@@ -22,7 +22,19 @@ build=${GLINTMASK_SANITIZE_BUILD:-build-$mode}
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+# Mesa unloads its drivers at eglTerminate, before the leak check runs at exit, and leaves their
+# exit-time allocations without a module to be suppressed by: the tests run with them kept loaded.
+run_with=()
+if [ "$mode" = asan ]; then
+  libdir=/usr/lib/$(${CXX:-c++} -print-multiarch)
+  preload=$(${CXX:-c++} -print-file-name=libasan.so)
+  for lib in "$libdir/dri/swrast_dri.so" "$libdir/libEGL_mesa.so.0"; do
+    if [ -e "$lib" ]; then preload="$preload $lib"; fi
+  done
+  run_with=(-DCMAKE_CROSSCOMPILING_EMULATOR="env;LD_PRELOAD=$preload")
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${run_with[@]}" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
 
