@@ -1,6 +1,6 @@
 #include "face.h"
 
-#include "shaders_embedded.h"
+#include "overlay_source.h"
 
 namespace face {
 
@@ -53,7 +53,7 @@ Face::Face() {
 
   SetupBrand("", "", false, 1, 0);
   EnablePre(40, 24);  // the Eye Clone layout table: one column per clone, one row per face slot
-  SetupEffect(std::string(shaders::file("face_overlay.glsl")), true, 9, 2);
+  SetupEffect(OverlaySource(), true, 9, 2);
 }
 
 Face::~Face() = default;

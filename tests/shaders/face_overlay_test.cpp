@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "face/overlay_source.h"
 #include "fx/shader_assembly.h"
 #include "glsl_harness.h"
 #include "shaders_embedded.h"
@@ -36,7 +37,10 @@ std::string FaceHeader() {
   return glsl_test::StandardHeader(decls);
 }
 
-std::string_view Overlay() { return shaders::file("face_overlay.glsl"); }
+const std::string& Overlay() {
+  static const std::string text = face::OverlaySource();
+  return text;
+}
 
 fx::WrapperFlags FaceFlags() { return {fx::UsesGenericInertia(Overlay()), true, true, true}; }
 
