@@ -60,7 +60,20 @@ Face::~Face() = default;
 
 ffgl::FFResult Face::GLInit() { return FXBase::GLInit(); }
 
-void Face::GLRelease() { FXBase::GLRelease(); }
+void Face::GLRelease() {
+  looks_.Release();
+  FXBase::GLRelease();
+}
+
+// Draws with the program of the selected look; on a change of look the SDK's uniforms go to the
+// newly selected program as well.
+void Face::PreRender() {
+  auto text = [this](int look) { return MainFragmentText(OverlaySource(look)); };
+  if (looks_.Select(LookOf(ParamValue("Style", 8.f)), mainShader_, text)) {
+    mainShader_.Use();
+    SendStandardAndParamUniforms(mainShader_);
+  }
+}
 
 void Face::BeforeMainDraw() {
   // Every array is uploaded whole each frame, so no face of an earlier frame lingers.

@@ -5,6 +5,7 @@
 
 namespace face {
 
-std::string OverlaySource();
+// The whole dispatch, or with look >= 0 a text that draws only that Style index.
+std::string OverlaySource(int look = -1);
 
 }  // namespace face

@@ -240,7 +240,13 @@ void main()
     f.rgb = f.s.a > 0.0001 ? f.s.rgb / f.s.a : vec3( 0.0 );
     f.L = luma( f.rgb );
     f.grain = ( hash21( gl_FragCoord.xy + fract( 7.3 * time ) * 100.0 ) - 0.5 ) * 0.08 * Grain;
+#ifdef FACE_LOOK
+    // A program built for one look: the other branches fold away. Software rasterisers run both
+    // sides of branches they cannot prove uniform, so the full chain costs every look all of them.
+    const int style = FACE_LOOK;
+#else
     int style = int( Style + 0.5 );
+#endif
     // Dispatch order: 10 Face Card, 6 Measure, 7 Mesh, 4 Panels, 8 Feature Hack, 9 Flower Veil,
     // 5 Eye Band, 3 Circuit, 2 Eye Clone; a style joins the chain when its path is written and shows
     // the Surveillance look until then.

@@ -1,16 +1,22 @@
-// Frame time at 1280 x 720 through plugMain: the face effect against a pass-through effect built on
-// the same SDK layer, so the ratio shows what the framework and the overlay cost per frame.
+// Frame time at 1280 x 720: the face effect against a pass-through effect built on the same SDK
+// layer, so the ratio shows what the framework and the overlay cost per frame. The plug-in itself
+// is loaded through plugMain (no faces without a detection pipeline); every look is also measured
+// in-process with 1 and 24 injected faces.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "face.h"
 #include "ffgl_plugin.h"
 #include "gl_frame.h"
 #include "headless_gl.h"
+#include "in_process_plugin.h"
+#include "probe_face.h"
 
 namespace {
 
@@ -25,7 +31,25 @@ std::vector<gltest::Rgba8> TestPicture() {
   return px;
 }
 
-void RunFrames(benchmark::State& state, const std::string& path, const char* label) {
+// Times frames of `frame` (which draws one frame into `out`) after three warm-up frames.
+void TimeFrames(benchmark::State& state, const gltest::OutputTarget& out, const std::function<void()>& frame,
+                const std::string& label) {
+  for (int i = 0; i < 3; ++i) frame();  // programs, targets
+  glFinish();
+  double total = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    out.Bind();
+    frame();
+    glFinish();  // llvmpipe renders asynchronously: count the whole frame
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    total += s;
+  }
+  gMeanMs[label] = total * 1000.0 / double(state.iterations());
+}
+
+void RunPlugin(benchmark::State& state, const std::string& path, const char* label) {
   FFGLPlugin plugin;
   if (!plugin.load(path) || !plugin.initialise() || !plugin.query_params()) {
     state.SkipWithError(plugin.error().c_str());
@@ -41,33 +65,58 @@ void RunFrames(benchmark::State& state, const std::string& path, const char* lab
   for (const ParamInfo& p : plugin.params())
     if (p.name == "Style") plugin.set_float(p.index, 0.f);  // Surveillance
   double t = 0;
-  for (int i = 0; i < 3; ++i) {  // warm up: programs, targets
+  TimeFrames(state, out, [&] {
     plugin.set_time(t += 1.0 / 60);
-    out.Bind();
     plugin.process(in.desc(), out.fbo());
-  }
-  glFinish();
-  double total = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    plugin.set_time(t += 1.0 / 60);
-    out.Bind();
-    plugin.process(in.desc(), out.fbo());
-    glFinish();  // llvmpipe renders asynchronously: count the whole frame
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(s);
-    total += s;
-  }
-  gMeanMs[label] = total * 1000.0 / double(state.iterations());
+  }, label);
   plugin.deinstantiate();
 }
 
-void BM_FaceFrame(benchmark::State& state) { RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face"); }
+// n faces on a 6 x 4 grid (one face: a large one in the middle), ids 0.., eyes, nose and mouth at
+// their usual places in the box.
+std::vector<facetest::FaceRecord> Faces(int n) {
+  std::vector<facetest::FaceRecord> faces;
+  for (int i = 0; i < n; ++i) {
+    float w = n == 1 ? 0.22f : 0.1f, h = w * 16.f / 9.f;
+    float x0 = n == 1 ? 0.39f : 0.03f + 0.165f * float(i % 6), y0 = n == 1 ? 0.3f : 0.04f + 0.245f * float(i / 6);
+    auto at = [&](float u, float v) { return std::pair{x0 + u * w, y0 + v * h}; };
+    auto [e1x, e1y] = at(0.32f, 0.62f);
+    auto [e2x, e2y] = at(0.68f, 0.62f);
+    auto [nx, ny] = at(0.5f, 0.45f);
+    auto [mx, my] = at(0.5f, 0.27f);
+    faces.push_back({{x0, y0, x0 + w, y0 + h}, {1.f, float(i), 0.9f, 2.f}, {e1x, e1y, e2x, e2y}, {nx, ny, mx, my}});
+  }
+  return faces;
+}
+
+void BM_Look(benchmark::State& state) {
+  int style = int(state.range(0)), faces = int(state.range(1));
+  gltest::OutputTarget out(kW, kH);
+  gltest::InputTexture in(kW, kH, TestPicture());
+  out.Bind();
+  testsupport::InProcessInstance face(kW, kH);
+  if (!face.ok()) {
+    state.SkipWithError("instantiation failed");
+    return;
+  }
+  face.Set("Style", float(style));
+  facetest::gFaces = Faces(faces);
+  std::string label = face::kStyles[style] + ", " + std::to_string(faces) + (faces == 1 ? " face" : " faces");
+  state.SetLabel(label);
+  TimeFrames(state, out, [&] { face.Process(in.desc(), out.fbo()); }, label);
+}
+
+void BM_FaceFrame(benchmark::State& state) { RunPlugin(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face"); }
 void BM_PassThroughFrame(benchmark::State& state) {
-  RunFrames(state, GLINTMASK_BINARY_DIR "/bench/passthrough/glintmask_passthrough.so", "passthrough");
+  RunPlugin(state, GLINTMASK_BINARY_DIR "/bench/passthrough/glintmask_passthrough.so", "passthrough");
 }
 BENCHMARK(BM_PassThroughFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FaceFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Look)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(face::kStyles.size()) - 1, 1), {1, face::kMaxFaces}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 
@@ -80,8 +129,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gMeanMs.count("face") && gMeanMs.count("passthrough"))
-    std::printf("mean frame at %dx%d: face %.2f ms, pass-through %.2f ms, ratio %.2f\n", kW, kH, gMeanMs["face"],
-                gMeanMs["passthrough"], gMeanMs["face"] / gMeanMs["passthrough"]);
+  if (!gMeanMs.count("passthrough")) return 0;
+  double base = gMeanMs["passthrough"];
+  std::printf("mean frame at %dx%d, pass-through %.2f ms\n", kW, kH, base);
+  for (const auto& [label, ms] : gMeanMs)
+    if (label != "passthrough") std::printf("  %-28s %9.2f ms  ratio %6.2f\n", label.c_str(), ms, ms / base);
   return 0;
 }
