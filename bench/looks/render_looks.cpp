@@ -2,7 +2,7 @@
 // detector finds in each photograph injected as face records (no tracking, no smoothing).
 //   render_looks OUT_DIR WIDTHxHEIGHT PHOTO...
 // writes OUT_DIR/<photo>_<style index>.png; each photograph is cropped to the output's aspect
-// around its faces.
+// around its faces. `render_looks --styles` lists the looks, one per line, in index order.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +97,10 @@ std::vector<facetest::FaceRecord> Records(const std::vector<std::array<short, 13
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--styles") {
+    for (const std::string& s : face::kStyles) std::printf("%s\n", s.c_str());
+    return 0;
+  }
   int w = 0, h = 0;
   if (argc < 4 || std::sscanf(argv[2], "%dx%d", &w, &h) != 2 || w < 16 || h < 16) {
     std::fprintf(stderr, "usage: %s OUT_DIR WIDTHxHEIGHT PHOTO...\n", argv[0]);
