@@ -1,5 +1,6 @@
 // Renders every look of the face effect over photographs into PNG files, with the faces the
-// detector finds in each photograph injected as face records (no tracking, no smoothing).
+// detector finds in each photograph (at the default Min_Confidence) injected as face records (no
+// tracking, no smoothing).
 //   render_looks OUT_DIR WIDTHxHEIGHT PHOTO...
 // writes OUT_DIR/<photo>_<style index>.png; each photograph is cropped to the output's aspect
 // around its faces. `render_looks --styles` lists the looks, one per line, in index order.
@@ -53,6 +54,7 @@ std::vector<std::array<short, 13>> Detect(const Photo& p) {
   std::vector<std::array<short, 13>> faces;
   for (int i = 0; i < (result ? *result : 0); ++i) {
     const short* f = reinterpret_cast<const short*>(result + 1) + 16 * i;
+    if (f[0] < 45) continue;  // the effect's default Min_Confidence
     std::array<short, 13> r;
     std::copy_n(f, 13, r.begin());
     faces.push_back(r);
