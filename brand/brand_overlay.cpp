@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "brand_lines.h"
-#include "logo_file.h"
 #include "platform/platform.h"
 #include "text/font_registry.h"
 
@@ -42,7 +41,7 @@ void BrandOverlay::Bind(GLuint program, std::vector<std::string> lines, const Br
       std::copy(row.begin(), row.end(), rows[k]);
     }
   }
-  logo_.Update(clean_logo_text(s.logoText), now);
+  logo_.Update(s.logoText, now);
 
   auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
   BindUnit(kBrandTextUnit, atlas_.texture());

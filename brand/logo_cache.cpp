@@ -107,7 +107,8 @@ LogoState::LogoState(FolderList folders) : folders_(folders) {}
 
 LogoState::~LogoState() { release_logo(held_); }
 
-void LogoState::Update(const std::string& text, double now) {
+void LogoState::Update(const std::string& parameterText, double now) {
+  const std::string text = clean_logo_text(parameterText);
   if (text == lastText_ && held_ && now < nextCheck_) return;
   lastText_ = text;
   nextCheck_ = now + kRecheckSeconds;

@@ -45,9 +45,9 @@ class LogoState {
   LogoState(const LogoState&) = delete;
   LogoState& operator=(const LogoState&) = delete;
 
-  // Once per frame on the render thread with the GL context current: `text` is the cleaned Logo
-  // text (empty: search the user folders), `now` steady-clock seconds.
-  void Update(const std::string& text, double now);
+  // Once per frame on the render thread with the GL context current: `parameterText` is the Logo
+  // parameter's text (cleaned here; empty: search the user folders), `now` steady-clock seconds.
+  void Update(const std::string& parameterText, double now);
   // Lets go of the entry and forgets the resolved file, so the next Update resolves and loads again.
   void Release();
 
