@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "jpeg_check.h"
 #include "platform/platform.h"
 
 // A private copy of the decoder, limited to the formats a logo may have; its own second line of
@@ -106,7 +107,7 @@ std::optional<LogoImage> decode_logo(const uint8_t* bytes, size_t size) {
   auto acceptable = [](int w, int h) {
     return w > 0 && h > 0 && w <= kMaxSourceSide && h <= kMaxSourceSide && int64_t(w) * h <= kMaxSourcePixels;
   };
-  if (!bytes || size == 0 || size > size_t(INT_MAX)) return std::nullopt;
+  if (!bytes || size == 0 || size > size_t(INT_MAX) || !jpeg_huffman_tables_safe(bytes, size)) return std::nullopt;
   const int length = static_cast<int>(size);
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(bytes, length, &w, &h, &channels) || !acceptable(w, h)) return std::nullopt;
