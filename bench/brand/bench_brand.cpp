@@ -1,0 +1,117 @@
+// The logo's costs: decoding a 4096 x 4096 picture (header check, decode, box reduction to 2048 and
+// premultiplication), and the face effect's frame at 1280 x 720 through plugMain with a screen logo
+// against the same effect without one.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "headless_gl.h"
+#include "image_fixtures.h"
+#include "logo_image.h"
+#include "plugin_frames.h"
+#include "stb_image_write.h"
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+std::map<std::string, double> gMeanMs;
+
+// A 4096 x 4096 picture with smooth gradients, hard edges and a transparent margin: a logo-like mix
+// that the PNG writer compresses as it would a real logo.
+fixtures::Bytes LogoPixels(int side) {
+  fixtures::Bytes px(size_t(side) * side * 4);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      uint8_t* p = &px[(size_t(y) * side + x) * 4];
+      const bool margin = x < side / 16 || y < side / 16 || x >= side - side / 16 || y >= side - side / 16;
+      p[0] = uint8_t(x * 255 / side), p[1] = uint8_t(y * 255 / side), p[2] = ((x / 64 + y / 64) & 1) ? 230 : 20;
+      p[3] = margin ? 0 : 255;
+    }
+  return px;
+}
+
+fixtures::Bytes EncodePng(int side, const fixtures::Bytes& px) {
+  fixtures::Bytes out;
+  stbi_write_png_to_func(
+      [](void* ctx, void* data, int size) {
+        auto* o = static_cast<fixtures::Bytes*>(ctx);
+        o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &out, side, side, 4, px.data(), side * 4);
+  return out;
+}
+
+void BM_DecodePng4096(benchmark::State& state) {
+  static const fixtures::Bytes file = EncodePng(4096, LogoPixels(4096));
+  for (auto _ : state) {
+    auto image = brand::decode_logo(file.data(), file.size());
+    if (!image || image->width != 2048) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(image);
+  }
+  state.counters["file_MiB"] = double(file.size()) / (1 << 20);
+}
+
+void BM_Reduce4096(benchmark::State& state) {
+  static const fixtures::Bytes px = LogoPixels(4096);
+  for (auto _ : state) benchmark::DoNotOptimize(brand::reduce_logo(px.data(), 4096, 4096));
+}
+
+std::string LogoPath() {
+  static const std::string path = [] {
+    std::string p = std::filesystem::temp_directory_path().string() + "/glintmask-bench-logo.png";
+    fixtures::write_file(p, EncodePng(1024, LogoPixels(1024)));
+    return p;
+  }();
+  return path;
+}
+
+// The face effect with Logo set to `logo` (a missing file: no logo) at placement `place`, Logo_Size `size`.
+void RunFrames(benchmark::State& state, const std::string& logo, const char* place, float size, const char* label) {
+  double ms = benchframes::TimeFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", kW, kH, [&](FFGLPlugin& plugin) {
+    for (const ParamInfo& p : plugin.params()) {
+      if (p.name == "Style") plugin.set_float(p.index, 0.f);  // Surveillance
+      if (p.name == "Logo") plugin.set_text(p.index, logo);
+      if (p.name == "Logo_Size") plugin.set_float(p.index, size);
+      if (p.name == "Logo_Place")
+        for (const ParamElement& e : p.elements)
+          if (e.name == place) plugin.set_float(p.index, e.value);
+    }
+  });
+  if (ms >= 0) gMeanMs[label] = ms;
+}
+
+void BM_FaceFrameNoLogo(benchmark::State& state) {
+  RunFrames(state, LogoPath() + ".missing", "Top Right", 1.f, "no logo");
+}
+void BM_FaceFrameLogoTopRight(benchmark::State& state) { RunFrames(state, LogoPath(), "Top Right", 1.f, "top right"); }
+void BM_FaceFrameLogoCenterSize4(benchmark::State& state) {
+  RunFrames(state, LogoPath(), "Center", 4.f, "center x4");
+}
+
+BENCHMARK(BM_DecodePng4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Reduce4096)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FaceFrameNoLogo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FaceFrameLogoTopRight)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FaceFrameLogoCenterSize4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HeadlessGL gl;
+  if (!gl.create(4, 1) || !load_gl_entry_points()) {
+    std::fprintf(stderr, "no GL context: %s\n", gl.error().c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const char* with : {"top right", "center x4"})
+    if (gMeanMs.count("no logo") && gMeanMs.count(with))
+      std::printf("mean frame at %dx%d: no logo %.2f ms, logo %s %.2f ms, difference %+.2f ms\n", kW, kH,
+                  gMeanMs["no logo"], with, gMeanMs[with], gMeanMs[with] - gMeanMs["no logo"]);
+  return 0;
+}
