@@ -1,6 +1,6 @@
 // The logo's costs: decoding a 4096 x 4096 picture (header check, decode, box reduction to 2048 and
-// premultiplication), and the face effect's frame at 1280 x 720 through plugMain with a screen logo
-// against the same effect without one.
+// premultiplication), and a frame at 1280 x 720 through plugMain of a branded pass-through effect
+// with a screen logo against the same effect without one.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -69,11 +69,12 @@ std::string LogoPath() {
   return path;
 }
 
-// The face effect with Logo set to `logo` (a missing file: no logo) at placement `place`, Logo_Size `size`.
+// The branded pass-through with Logo set to `logo` (a missing file: no logo) at placement `place`,
+// Logo_Size `size`.
 void RunFrames(benchmark::State& state, const std::string& logo, const char* place, float size, const char* label) {
-  double ms = benchframes::TimeFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", kW, kH, [&](FFGLPlugin& plugin) {
+  const char* path = GLINTMASK_BINARY_DIR "/bench/brand/glintmask_branded_passthrough.so";
+  double ms = benchframes::TimeFrames(state, path, kW, kH, [&](FFGLPlugin& plugin) {
     for (const ParamInfo& p : plugin.params()) {
-      if (p.name == "Style") plugin.set_float(p.index, 0.f);  // Surveillance
       if (p.name == "Logo") plugin.set_text(p.index, logo);
       if (p.name == "Logo_Size") plugin.set_float(p.index, size);
       if (p.name == "Logo_Place")
@@ -84,19 +85,19 @@ void RunFrames(benchmark::State& state, const std::string& logo, const char* pla
   if (ms >= 0) gMeanMs[label] = ms;
 }
 
-void BM_FaceFrameNoLogo(benchmark::State& state) {
+void BM_FrameNoLogo(benchmark::State& state) {
   RunFrames(state, LogoPath() + ".missing", "Top Right", 1.f, "no logo");
 }
-void BM_FaceFrameLogoTopRight(benchmark::State& state) { RunFrames(state, LogoPath(), "Top Right", 1.f, "top right"); }
-void BM_FaceFrameLogoCenterSize4(benchmark::State& state) {
+void BM_FrameLogoTopRight(benchmark::State& state) { RunFrames(state, LogoPath(), "Top Right", 1.f, "top right"); }
+void BM_FrameLogoCenterSize4(benchmark::State& state) {
   RunFrames(state, LogoPath(), "Center", 4.f, "center x4");
 }
 
 BENCHMARK(BM_DecodePng4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Reduce4096)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_FaceFrameNoLogo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_FaceFrameLogoTopRight)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_FaceFrameLogoCenterSize4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FrameNoLogo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FrameLogoTopRight)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FrameLogoCenterSize4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 
