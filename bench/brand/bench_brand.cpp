@@ -1,12 +1,11 @@
 // The logo's costs: decoding a 4096 x 4096 picture (header check, decode, box reduction to 2048 and
 // premultiplication), and a frame at 1280 x 720 through plugMain of a branded pass-through effect
-// with a screen logo against the same effect without one.
+// with a screen logo against the same effect with the logo off.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "headless_gl.h"
@@ -18,7 +17,6 @@
 namespace {
 
 constexpr int kW = 1280, kH = 720;
-std::map<std::string, double> gMeanMs;
 
 // A 4096 x 4096 picture with smooth gradients, hard edges and a transparent margin: a logo-like mix
 // that the PNG writer compresses as it would a real logo.
@@ -69,35 +67,56 @@ std::string LogoPath() {
   return path;
 }
 
-// The branded pass-through with Logo set to `logo` (a missing file: no logo) at placement `place`,
-// Logo_Size `size`.
-void RunFrames(benchmark::State& state, const std::string& logo, const char* place, float size, const char* label) {
-  const char* path = GLINTMASK_BINARY_DIR "/bench/brand/glintmask_branded_passthrough.so";
-  double ms = benchframes::TimeFrames(state, path, kW, kH, [&](FFGLPlugin& plugin) {
-    for (const ParamInfo& p : plugin.params()) {
-      if (p.name == "Logo") plugin.set_text(p.index, logo);
-      if (p.name == "Logo_Size") plugin.set_float(p.index, size);
-      if (p.name == "Logo_Place")
-        for (const ParamElement& e : p.elements)
-          if (e.name == place) plugin.set_float(p.index, e.value);
+// The branded pass-through showing a 1024 x 1024 logo at Logo_Size `size`, its frames alternating
+// between placement `place` and "Off" so that both kinds of frame see the same machine load. The
+// manual time is the frame with the logo; the counters give both means and their difference.
+void LogoAgainstOff(benchmark::State& state, const char* place, float size) {
+  benchframes::PluginFrames frames(GLINTMASK_BINARY_DIR "/bench/brand/glintmask_branded_passthrough.so", kW, kH);
+  if (!frames.ok()) {
+    state.SkipWithError(frames.error().c_str());
+    return;
+  }
+  FFGLPlugin& plugin = frames.plugin();
+  uint32_t placeIndex = 0;
+  float shown = -1, off = -1;
+  for (const ParamInfo& p : plugin.params()) {
+    if (p.name == "Logo") plugin.set_text(p.index, LogoPath());
+    if (p.name == "Logo_Size") plugin.set_float(p.index, size);
+    if (p.name != "Logo_Place") continue;
+    placeIndex = p.index;
+    for (const ParamElement& e : p.elements) {
+      if (e.name == place) shown = e.value;
+      if (e.name == "Off") off = e.value;
     }
-  });
-  if (ms >= 0) gMeanMs[label] = ms;
+  }
+  if (shown < 0 || off < 0) {
+    state.SkipWithError("no Logo_Place option of that name");
+    return;
+  }
+  plugin.set_float(placeIndex, shown);
+  for (int i = 0; i < 3; ++i) frames.Frame();  // warm up: programs, targets, the logo
+  double withLogo = 0, without = 0;
+  for (auto _ : state) {
+    plugin.set_float(placeIndex, shown);
+    const double s = frames.Frame();
+    state.SetIterationTime(s);
+    withLogo += s;
+    plugin.set_float(placeIndex, off);
+    without += frames.Frame();
+  }
+  const double n = double(state.iterations());
+  state.counters["logo_ms"] = withLogo * 1000 / n;
+  state.counters["off_ms"] = without * 1000 / n;
+  state.counters["overlay_ms"] = (withLogo - without) * 1000 / n;
 }
 
-void BM_FrameNoLogo(benchmark::State& state) {
-  RunFrames(state, LogoPath() + ".missing", "Top Right", 1.f, "no logo");
-}
-void BM_FrameLogoTopRight(benchmark::State& state) { RunFrames(state, LogoPath(), "Top Right", 1.f, "top right"); }
-void BM_FrameLogoCenterSize4(benchmark::State& state) {
-  RunFrames(state, LogoPath(), "Center", 4.f, "center x4");
-}
+void BM_FrameLogoTopRight(benchmark::State& state) { LogoAgainstOff(state, "Top Right", 1.f); }
+void BM_FrameLogoCenterSize4(benchmark::State& state) { LogoAgainstOff(state, "Center", 4.f); }
 
 BENCHMARK(BM_DecodePng4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Reduce4096)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_FrameNoLogo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_FrameLogoTopRight)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_FrameLogoCenterSize4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FrameLogoTopRight)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_FrameLogoCenterSize4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 }  // namespace
 
@@ -110,9 +129,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const char* with : {"top right", "center x4"})
-    if (gMeanMs.count("no logo") && gMeanMs.count(with))
-      std::printf("mean frame at %dx%d: no logo %.2f ms, logo %s %.2f ms, difference %+.2f ms\n", kW, kH,
-                  gMeanMs["no logo"], with, gMeanMs[with], gMeanMs[with] - gMeanMs["no logo"]);
   return 0;
 }

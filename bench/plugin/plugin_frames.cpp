@@ -3,8 +3,6 @@
 #include <chrono>
 #include <vector>
 
-#include "gl_frame.h"
-
 namespace benchframes {
 
 namespace {
@@ -17,40 +15,42 @@ std::vector<gltest::Rgba8> TestPicture(int w, int h) {
 }
 }  // namespace
 
+PluginFrames::PluginFrames(const std::string& pluginPath, int width, int height) {
+  if (!plugin_.load(pluginPath) || !plugin_.initialise() || !plugin_.query_params()) return;
+  out_ = std::make_unique<gltest::OutputTarget>(width, height);
+  in_ = std::make_unique<gltest::InputTexture>(width, height, TestPicture(width, height));
+  out_->Bind();
+  ok_ = plugin_.instantiate(uint32_t(width), uint32_t(height));
+}
+
+PluginFrames::~PluginFrames() {
+  if (ok_) plugin_.deinstantiate();
+}
+
+double PluginFrames::Frame() {
+  auto start = std::chrono::steady_clock::now();
+  plugin_.set_time(time_ += 1.0 / 60);
+  out_->Bind();
+  plugin_.process(in_->desc(), out_->fbo());
+  glFinish();  // llvmpipe renders asynchronously: count the whole frame
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 double TimeFrames(benchmark::State& state, const std::string& pluginPath, int width, int height,
                   const std::function<void(FFGLPlugin&)>& configure) {
-  FFGLPlugin plugin;
-  if (!plugin.load(pluginPath) || !plugin.initialise() || !plugin.query_params()) {
-    state.SkipWithError(plugin.error().c_str());
+  PluginFrames frames(pluginPath, width, height);
+  if (!frames.ok()) {
+    state.SkipWithError(frames.error().c_str());
     return -1;
   }
-  gltest::OutputTarget out(width, height);
-  gltest::InputTexture in(width, height, TestPicture(width, height));
-  out.Bind();
-  if (!plugin.instantiate(uint32_t(width), uint32_t(height))) {
-    state.SkipWithError(plugin.error().c_str());
-    return -1;
-  }
-  configure(plugin);
-  double t = 0;
-  for (int i = 0; i < 3; ++i) {  // warm up: programs, targets, files
-    plugin.set_time(t += 1.0 / 60);
-    out.Bind();
-    plugin.process(in.desc(), out.fbo());
-  }
-  glFinish();
+  configure(frames.plugin());
+  for (int i = 0; i < 3; ++i) frames.Frame();  // warm up: programs, targets, files
   double total = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    plugin.set_time(t += 1.0 / 60);
-    out.Bind();
-    plugin.process(in.desc(), out.fbo());
-    glFinish();  // llvmpipe renders asynchronously: count the whole frame
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double s = frames.Frame();
     state.SetIterationTime(s);
     total += s;
   }
-  plugin.deinstantiate();
   return total * 1000.0 / double(state.iterations());
 }
 
