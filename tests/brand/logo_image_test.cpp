@@ -2,6 +2,8 @@
 // file (good, odd or hostile) decodes to.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "image_fixtures.h"
@@ -205,6 +207,10 @@ TEST(LogoFile, ReadsWholeFilesOfAllowedSize) {
   EXPECT_EQ(brand::read_logo_file(dir + "largest.bin").value_or(Bytes()).size(), (64u << 20) - 1);
   EXPECT_FALSE(brand::read_logo_file(dir + "too-large.bin")) << "64 MiB is one byte too many";
   EXPECT_FALSE(brand::read_logo_file(dir)) << "a folder";
+  std::filesystem::remove(dir + "pipe.png");
+  ASSERT_EQ(mkfifo((dir + "pipe.png").c_str(), 0600), 0);
+  EXPECT_FALSE(brand::read_logo_file(dir + "pipe.png")) << "a named pipe without a writer: refused, not waited for";
+  EXPECT_FALSE(brand::read_logo_file("/dev/zero")) << "a device";
   EXPECT_FALSE(brand::read_logo_file("")) << "no path";
 }
 
