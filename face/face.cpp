@@ -62,7 +62,7 @@ ffgl::FFResult Face::GLInit() { return FXBase::GLInit(); }
 
 void Face::GLRelease() {
   looks_.Release();
-  FXBase::GLRelease();
+  Branded::GLRelease();
 }
 
 // Draws with the program of the selected look; on a change of look the SDK's uniforms go to the

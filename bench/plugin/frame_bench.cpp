@@ -6,16 +6,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "face.h"
-#include "ffgl_plugin.h"
 #include "gl_frame.h"
 #include "headless_gl.h"
 #include "in_process_plugin.h"
+#include "plugin_frames.h"
 #include "probe_face.h"
 
 namespace {
@@ -23,53 +22,17 @@ namespace {
 constexpr int kW = 1280, kH = 720;
 std::map<std::string, double> gMeanMs;
 
-std::vector<gltest::Rgba8> TestPicture() {
-  std::vector<gltest::Rgba8> px(size_t(kW) * kH);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x)
-      px[size_t(y) * kW + x] = {uint8_t(x * 255 / kW), uint8_t(y * 255 / kH), uint8_t((x ^ y) & 255), 255};
-  return px;
+void RunFrames(benchmark::State& state, const std::string& path, const char* label) {
+  double ms = benchframes::TimeFrames(state, path, kW, kH, [](FFGLPlugin& plugin) {
+    for (const ParamInfo& p : plugin.params())
+      if (p.name == "Style") plugin.set_float(p.index, 0.f);  // Surveillance
+  });
+  if (ms >= 0) gMeanMs[label] = ms;
 }
 
-// Times frames of `frame` (which draws one frame into `out`) after three warm-up frames.
-void TimeFrames(benchmark::State& state, const gltest::OutputTarget& out, const std::function<void()>& frame,
-                const std::string& label) {
-  for (int i = 0; i < 3; ++i) frame();  // programs, targets
-  glFinish();
-  double total = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    out.Bind();
-    frame();
-    glFinish();  // llvmpipe renders asynchronously: count the whole frame
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(s);
-    total += s;
-  }
-  gMeanMs[label] = total * 1000.0 / double(state.iterations());
-}
-
-void RunPlugin(benchmark::State& state, const std::string& path, const char* label) {
-  FFGLPlugin plugin;
-  if (!plugin.load(path) || !plugin.initialise() || !plugin.query_params()) {
-    state.SkipWithError(plugin.error().c_str());
-    return;
-  }
-  gltest::OutputTarget out(kW, kH);
-  gltest::InputTexture in(kW, kH, TestPicture());
-  out.Bind();
-  if (!plugin.instantiate(kW, kH)) {
-    state.SkipWithError(plugin.error().c_str());
-    return;
-  }
-  for (const ParamInfo& p : plugin.params())
-    if (p.name == "Style") plugin.set_float(p.index, 0.f);  // Surveillance
-  double t = 0;
-  TimeFrames(state, out, [&] {
-    plugin.set_time(t += 1.0 / 60);
-    plugin.process(in.desc(), out.fbo());
-  }, label);
-  plugin.deinstantiate();
+void BM_FaceFrame(benchmark::State& state) { RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face"); }
+void BM_PassThroughFrame(benchmark::State& state) {
+  RunFrames(state, GLINTMASK_BINARY_DIR "/bench/passthrough/glintmask_passthrough.so", "passthrough");
 }
 
 // n faces on a 6 x 4 grid (one face: a large one in the middle), ids 0.., eyes, nose and mouth at
@@ -89,10 +52,13 @@ std::vector<facetest::FaceRecord> Faces(int n) {
   return faces;
 }
 
+// One look (range 0, a Style index) with range 1 faces, drawn by the face effect in-process.
 void BM_Look(benchmark::State& state) {
   int style = int(state.range(0)), faces = int(state.range(1));
+  std::string label = face::kStyles[style] + ", " + std::to_string(faces) + (faces == 1 ? " face" : " faces");
+  state.SetLabel(label);
   gltest::OutputTarget out(kW, kH);
-  gltest::InputTexture in(kW, kH, TestPicture());
+  gltest::InputTexture in(kW, kH, benchframes::TestPicture(kW, kH));
   out.Bind();
   testsupport::InProcessInstance face(kW, kH);
   if (!face.ok()) {
@@ -101,15 +67,23 @@ void BM_Look(benchmark::State& state) {
   }
   face.Set("Style", float(style));
   facetest::gFaces = Faces(faces);
-  std::string label = face::kStyles[style] + ", " + std::to_string(faces) + (faces == 1 ? " face" : " faces");
-  state.SetLabel(label);
-  TimeFrames(state, out, [&] { face.Process(in.desc(), out.fbo()); }, label);
+  auto frame = [&] {
+    auto start = std::chrono::steady_clock::now();
+    out.Bind();
+    face.Process(in.desc(), out.fbo());
+    glFinish();  // llvmpipe renders asynchronously: count the whole frame
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (int i = 0; i < 3; ++i) frame();  // warm up: programs, targets
+  double total = 0;
+  for (auto _ : state) {
+    double s = frame();
+    state.SetIterationTime(s);
+    total += s;
+  }
+  gMeanMs[label] = total * 1000.0 / double(state.iterations());
 }
 
-void BM_FaceFrame(benchmark::State& state) { RunPlugin(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face"); }
-void BM_PassThroughFrame(benchmark::State& state) {
-  RunPlugin(state, GLINTMASK_BINARY_DIR "/bench/passthrough/glintmask_passthrough.so", "passthrough");
-}
 BENCHMARK(BM_PassThroughFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FaceFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Look)
