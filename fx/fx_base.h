@@ -1,10 +1,11 @@
 // The shared multi-pass effect engine. An effect declares its parameters, picks the passes it wants
 // (EnablePre, EnableState, EnableHistory) and calls SetupEffect with its fragment text; the engine adds
 // the shared parameters, wraps the text into the main, pre and state programs and runs the fixed pass
-// sequence every frame: stab, fields, hist, pre, state, main, blit.
+// sequence every frame: stab, fields, hist, pre, state, main, then the blit or the debris layer.
 #pragma once
 #include <string>
 
+#include "debris.h"
 #include "frame_math.h"
 #include "plugin.h"
 #include "render_target.h"
@@ -58,6 +59,7 @@ class FXBase : public ffglqs::Effect {
   void PrePass(const FrameInputs& in);
   void StatePass(const FrameInputs& in);
   void DrawPass(ffglex::ShaderProgram& program, const RenderTarget& target) const;
+  void DebrisPass(const FrameInputs& in);
 
   // Blit.
   ffglex::ShaderProgram blitProgram_;
@@ -113,6 +115,9 @@ class FXBase : public ffglqs::Effect {
   bool revealFailed_ = false, blitFailed_ = false;
 
   float frameInterval_ = 1.f / 60.f;
+
+  // Debris pieces thrown off the moving outline; replaces the blit while Material and Debris are on.
+  DebrisLayer debris_;
 
   // Stabiliser and edge smoothing.
   ffglex::ShaderProgram stabProgram_, edgeProgram_;
