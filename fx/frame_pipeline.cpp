@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fx_base.h"
+#include "plugin_info.h"
 #include "scoped_bindings.h"
 #include "shaders_embedded.h"
 
@@ -102,6 +103,8 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
   in.lumaKey = ParamValue("Luma_Key", 0.12f);
 
   glGetIntegerv(GL_VIEWPORT, in.vp);
+  perf_.BeginFrame(*perfEnv_);
+  PassTimer& passTimes = ProcessPassTimer();
   int w = in.vp[2], h = in.vp[3];
   in.scale = RenderScale(RoundHalfAway(ParamValue("Render_Scale", 0.f)), w, h);  // missing: automatic
   in.scaled = ScaledSize(w, h, in.scale);
@@ -109,15 +112,21 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
   in.now = GetHostTime();
   in.beatClock = beat_.Update(GetBarPhase());
 
+  passTimes.Mark(Pass::kStab);
   in.input = StabPass(in);
+  passTimes.Mark(Pass::kFields);
   FieldPasses(in);
   glViewport(in.vp[0], in.vp[1], in.vp[2], in.vp[3]);
   AfterFields();
 
+  passTimes.Mark(Pass::kHist);
   if (historyCount_ > 0) HistoryPass(in);
+  passTimes.Mark(Pass::kPre);
   if (pre_) PrePass(in);
+  passTimes.Mark(Pass::kState);
   if (state_) StatePass(in);
 
+  passTimes.Mark(Pass::kMain);
   // main: into the debris image while debris is on, into the scaled image when rendering below full
   // size, else straight into the host's framebuffer
   GLint hostFBO = 0;
@@ -206,6 +215,7 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
           kUnitEcho + 1, kUnitEcho + 2, kUnitEcho + 3, kUnitInertia});
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(hostFBO));
 
+  passTimes.Mark(Pass::kBlit);
   if (offscreen && !debris) {  // blit
     glViewport(in.vp[0], in.vp[1], in.vp[2], in.vp[3]);
     blitProgram_.Use();
@@ -214,8 +224,12 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
     quad_.Draw();
     Unbind({0});
   }
+  passTimes.Mark(Pass::kDebris);
   if (debris) DebrisPass(in);
   glUseProgram(0);
+
+  passTimes.Finish();
+  perf_.EndFrame(*perfEnv_, w, h, in.scale, ffglqs::ThisPlugin().name);
   return ffgl::FF_SUCCESS;
 }
 

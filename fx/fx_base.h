@@ -1,12 +1,15 @@
 // The shared multi-pass effect engine. An effect declares its parameters, picks the passes it wants
 // (EnablePre, EnableState, EnableHistory) and calls SetupEffect with its fragment text; the engine adds
 // the shared parameters, wraps the text into the main, pre and state programs and runs the fixed pass
-// sequence every frame: stab, fields, hist, pre, state, main, then the blit or the debris layer.
+// sequence every frame: stab, fields, hist, pre, state, main, then the blit or the debris layer, and
+// keeps the optional performance log.
 #pragma once
 #include <string>
 
 #include "debris.h"
 #include "frame_math.h"
+#include "pass_times.h"
+#include "perf_log.h"
 #include "plugin.h"
 #include "render_target.h"
 #include "shared_target_pool.h"
@@ -25,6 +28,8 @@ class FXBase : public ffglqs::Effect {
   void EnableState();
   void EnableHistory(int count);
   void SetBrandFlag() { brand_ = true; }
+  // Where the performance log finds its switch and clock (the system's unless replaced).
+  void SetPerfEnvironment(const PerfEnvironment& env) { perfEnv_ = &env; }
 
   // Lifecycle.
   ffgl::FFResult GLInit() override;
@@ -65,6 +70,10 @@ class FXBase : public ffglqs::Effect {
   ffglex::ShaderProgram blitProgram_;
   SharedTargetRef scaledRef_;
   int scaledW_ = 0, scaledH_ = 0;
+
+  // Performance log.
+  PerfRecord perf_;
+  const PerfEnvironment* perfEnv_ = &SystemPerfEnvironment();
 
   // Echo history.
   int historyCount_ = 0;
