@@ -1,5 +1,6 @@
 #include "debris.h"
 
+#include <algorithm>
 #include <string>
 
 #include "scoped_bindings.h"
@@ -18,26 +19,33 @@ void UnbindUnits(GLuint count) {
   for (GLuint u = count; u-- > 0;) Bind(u, 0);
 }
 
-// The simulation and the composite share the hash and the outline normal.
-bool CompileDebris(ffglex::ShaderProgram& program, const char* name) {
+// The programs share the hash and the outline normal; the bins and the composite also how a piece is
+// seen on screen.
+bool CompileDebris(ffglex::ShaderProgram& program, std::initializer_list<const char*> names) {
   std::string text = "#version 410 core\n";
   text += shaders::file("debris/common.glsl");
-  text += shaders::file(name);
+  for (const char* name : names) text += shaders::file(name);
   return program.Compile(shaders::file("pass/vertex.glsl"), text);
 }
+
+// Pieces that can touch the pixel are listed per tile of kBinTile x kBinTile pixels.
+constexpr int kBinTile = 16;
 
 }  // namespace
 
 bool DebrisLayer::Compile() {
-  if (simulateProgram_.IsReady() && atlasProgram_.IsReady() && compositeProgram_.IsReady()) return true;
-  if (CompileDebris(simulateProgram_, "debris/simulate.glsl") && CompileDebris(atlasProgram_, "debris/atlas.glsl") &&
-      CompileDebris(compositeProgram_, "debris/composite.glsl"))
+  if (compositeProgram_.IsReady()) return true;
+  if (CompileDebris(simulateProgram_, {"debris/simulate.glsl"}) && CompileDebris(atlasProgram_, {"debris/atlas.glsl"}) &&
+      CompileDebris(binProgram_, {"debris/piece_view.glsl", "debris/bins.glsl"}) &&
+      CompileDebris(compositeProgram_, {"debris/piece_view.glsl", "debris/composite.glsl"}))
     return true;
-  simulateProgram_.Release();
-  atlasProgram_.Release();
-  compositeProgram_.Release();
+  ReleasePrograms();
   failed_ = true;
   return false;
+}
+
+void DebrisLayer::ReleasePrograms() {
+  for (ffglex::ShaderProgram* p : {&simulateProgram_, &atlasProgram_, &binProgram_, &compositeProgram_}) p->Release();
 }
 
 bool DebrisLayer::EnsureState() {
@@ -70,7 +78,6 @@ void DebrisLayer::Run(const DebrisFrame& f, const ffglex::ScreenQuad& quad) {
   Simulate(f, m, aspect, DebrisSeed(frameCounter_), quad);
   CaptureTiles(aspect, quad);
   cur_ ^= 1;
-  glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
   Composite(f, m, aspect, quad);
   image_ = nullptr;
 }
@@ -143,30 +150,57 @@ void DebrisLayer::CaptureTiles(float aspect, const ffglex::ScreenQuad& quad) {
   UnbindUnits(4);
 }
 
-void DebrisLayer::Composite(const DebrisFrame& f, const DebrisMaterial& m, float aspect,
-                            const ffglex::ScreenQuad& quad) {
+void DebrisLayer::SetPieceView(ffglex::ShaderProgram& p, const DebrisFrame& f, const DebrisMaterial& m, float aspect,
+                               float binCellU, float binCellV) {
   const RenderTarget* s = state_[cur_];
-  ffglex::ShaderProgram& p = compositeProgram_;
-  p.Use();
-  Bind(0, image_->texture);
-  Bind(1, atlas_[cur_].texture);
   for (int k = 0; k < 4; ++k) Bind(2 + k, s[k].texture);
-  const char* samplers[] = {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex"};
-  for (int u = 0; u < 6; ++u) p.SetInt(samplers[u], u);
+  const char* samplers[] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
+  for (int k = 0; k < 4; ++k) p.SetInt(samplers[k], 2 + k);
   p.Set("aspect", aspect);
-  p.Set("ptime", clock_);
-  p.Set("mLife", m.mLife);
   p.Set("lastDt", f.dt);
   p.Set("mStretch", m.mStretch);
   p.Set("mExpand", m.mExpand);
+  p.Set("mFlutA", m.mFlutA);
+  p.Set("binCell", binCellU, binCellV);
+}
+
+void DebrisLayer::Composite(const DebrisFrame& f, const DebrisMaterial& m, float aspect,
+                            const ffglex::ScreenQuad& quad) {
+  // bins: which pieces each tile of the host viewport needs
+  int vw = std::max<int>(1, f.viewport[2]), vh = std::max<int>(1, f.viewport[3]);
+  int bw = (vw + kBinTile - 1) / kBinTile, bh = (vh + kBinTile - 1) / kBinTile;
+  float cellU = float(kBinTile) / float(vw), cellV = float(kBinTile) / float(vh);
+  if (bins_.width != bw || bins_.height != bh) {
+    bins_.Release();
+    if (!bins_.Create(bw, bh, GL_RGBA32F)) return;
+  }
+  binProgram_.Use();
+  SetPieceView(binProgram_, f, m, aspect, cellU, cellV);
+  {
+    ffglex::ScopedFBOBinding fbo(bins_.fbo);
+    glViewport(0, 0, bw, bh);
+    quad.Draw();
+  }
+  glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
+
+  ffglex::ShaderProgram& p = compositeProgram_;
+  p.Use();
+  SetPieceView(p, f, m, aspect, cellU, cellV);
+  Bind(0, image_->texture);
+  Bind(1, atlas_[cur_].texture);
+  Bind(6, bins_.texture);
+  p.SetInt("fxTex", 0);
+  p.SetInt("atlasTex", 1);
+  p.SetInt("binTex", 6);
+  p.Set("ptime", clock_);
+  p.Set("mLife", m.mLife);
   p.Set("mTwinkle", m.mTwinkle);
   p.Set("mAdditive", m.mAdditive);
   p.Set("mQuant", m.mQuant);
-  p.Set("mFlutA", m.mFlutA);
   p.Set("mFlutW", m.mFlutW);
   p.SetInt("mShape", m.mShape);
   quad.Draw();
-  UnbindUnits(6);
+  UnbindUnits(7);
 }
 
 GLuint DebrisLayer::StateTexture(int which) const {
@@ -174,9 +208,8 @@ GLuint DebrisLayer::StateTexture(int which) const {
 }
 
 void DebrisLayer::Release() {
-  simulateProgram_.Release();
-  atlasProgram_.Release();
-  compositeProgram_.Release();
+  ReleasePrograms();
+  bins_.Release();
   for (auto& copy : state_)
     for (RenderTarget& t : copy) t.Release();
   for (RenderTarget& t : atlas_) t.Release();

@@ -45,18 +45,22 @@ class DebrisLayer {
 
  private:
   bool Compile();
+  void ReleasePrograms();
   bool EnsureState();
   void Simulate(const DebrisFrame& f, const DebrisMaterial& m, float aspect, float seed,
                 const ffglex::ScreenQuad& quad);
   void CaptureTiles(float aspect, const ffglex::ScreenQuad& quad);
   void Composite(const DebrisFrame& f, const DebrisMaterial& m, float aspect, const ffglex::ScreenQuad& quad);
+  void SetPieceView(ffglex::ShaderProgram& p, const DebrisFrame& f, const DebrisMaterial& m, float aspect,
+                    float binCellU, float binCellV);
 
-  ffglex::ShaderProgram simulateProgram_, atlasProgram_, compositeProgram_;
+  ffglex::ShaderProgram simulateProgram_, atlasProgram_, binProgram_, compositeProgram_;
   bool failed_ = false;  // a program failed to compile: no debris until Release
   SharedTargetRef imageRef_;
   const RenderTarget* image_ = nullptr;
   RenderTarget state_[2][4];  // [copy][s0..s3]
   RenderTarget atlas_[2];
+  RenderTarget bins_;  // per tile of the host viewport: the pieces that can touch it
   int cur_ = 0;
   float clock_ = 0;  // particle clock, seconds, wraps at 4096
   int frameCounter_ = 0;

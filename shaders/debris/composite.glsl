@@ -2,15 +2,11 @@
 // pieces towards the camera over it, each lit as a small 3D object seen in perspective.
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
-uniform sampler2D s0Tex;
-uniform sampler2D s1Tex;
-uniform sampler2D s2Tex;
-uniform sampler2D s3Tex;
-uniform float aspect;
+uniform sampler2D binTex;
+uniform vec2 binCell;
 uniform float ptime;
 uniform float mLife;
-uniform float lastDt;
-uniform float mStretch, mExpand, mTwinkle, mAdditive, mQuant, mFlutA, mFlutW;
+uniform float mTwinkle, mAdditive, mQuant, mFlutW;
 uniform int mShape;
 
 const vec3 keyLight = vec3( -0.4472, 0.6202, 0.6202 );
@@ -158,8 +154,13 @@ Look shade( int i, vec2 d, float sz, float life, float phase, float angle, float
 void main()
 {
 	vec2 P = vec2( uv.x * aspect, uv.y );
-	vec2 C = vec2( aspect * 0.5, 0.5 );
 	vec4 effect = texture( fxTex, uv );
+	vec4 bins = texelFetch( binTex, ivec2( uv / binCell ), 0 );
+	if( bins == vec4( 0.0 ) )  // no piece near: the picture as it is
+	{
+		fragColor = vec4( clamp( effect.rgb, vec3( 0.0 ), vec3( clamp( effect.a, 0.0, 1.0 ) ) ), clamp( effect.a, 0.0, 1.0 ) );
+		return;
+	}
 	vec4 around = ( texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) ) +
 	                texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) ) ) * 0.25;
 	vec3 env = unpremultiply( around ) * min( around.a + 0.15, 1.0 );
@@ -169,66 +170,57 @@ void main()
 	vec4 back = vec4( 0.0 ), front = vec4( 0.0 );
 	vec3 glowBack = vec3( 0.0 ), glowFront = vec3( 0.0 );
 	float shadow = 0.0;
-	for( int i = 0; i < 96; ++i )
+	for( int word = 0; word < 4; ++word )
 	{
-		ivec2 texel = ivec2( i, 0 );
-		vec4 s1 = texelFetch( s1Tex, texel, 0 );
-		float life = s1.x;
-		if( life <= 0.0 ) continue;
-		vec4 s0 = texelFetch( s0Tex, texel, 0 );
-		vec4 s2 = texelFetch( s2Tex, texel, 0 );
-		vec4 s3 = texelFetch( s3Tex, texel, 0 );
-		float z = s3.x;
-		float persp = 2.0 / max( 2.0 + z, 0.35 );
-		vec2 cp = C + ( s0.xy * vec2( aspect, 1.0 ) - C ) * persp;
-		vec2 vP = s0.zw * vec2( aspect, 1.0 ) * persp;
-		float speed = length( vP );
-		float sz0 = s2.x * persp;
-		if( uv.y < 0.08 && s0.y - 0.03 < 0.2 )
+		for( uint bits = uint( bins[word] ); bits != 0u; bits &= bits - 1u )
 		{
-			vec2 q = vec2( P.x - cp.x, 5.0 * ( P.y - 0.03 ) );
-			shadow = max( shadow, exp( -dot( q, q ) / max( 2.0 * sz0 * sz0, 0.000001 ) ) * exp( -12.0 * max( s0.y - 0.03, 0.0 ) ) * 0.5 );
-		}
-		float reach = sz0 * ( 1.0 + 8.0 * mStretch * speed ) * ( 1.0 + mExpand ) * 1.7 + 0.2 * mFlutA + 1.5 * speed * lastDt;
-		if( distance( P, cp ) > reach ) continue;
+			int i = word * 24 + findLSB( bits );
+			PieceView v = viewPiece( i );
+			float life = v.s1.x;
+			if( uv.y < kShadowBottom && v.s0.y - 0.03 < kShadowHeight ) shadow = max( shadow, floorShadow( v, P ) );
+			if( distance( P, v.centre ) > v.reach ) continue;
+			vec4 s0 = v.s0, s1 = v.s1, s2 = v.s2, s3 = v.s3;
+			float z = s3.x, persp = v.persp, speed = v.speed, sz0 = v.size;
+			vec2 cp = v.centre, vP = v.velocity;
 
-		float phase = s2.y;
-		float age = ( 1.0 - life ) * mLife;
-		float endBlur = 1.0 - smoothstep( 0.0, 0.5, life );
-		float sz = max( sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endBlur ), 0.00001 );
-		vec2 flutter = vec2( mFlutA / max( mFlutW, 0.001 ) * sin( mFlutW * age + phase ), 0.0 ) * persp;
-		if( mQuant > 0.5 )
-		{
-			float cell = max( sz, 0.004 );
-			cp = ( floor( cp / cell ) + 0.5 ) * cell;
-		}
-		vec2 d = P - cp - flutter;
-		vec2 travel = speed > 0.00001 ? vP / speed : vec2( 1.0, 0.0 );
-		float blurLen = 0.5 * speed * lastDt / sz;
-		if( mShape != 3 && mShape != 6 ) d -= travel * dot( d, travel ) * ( 1.0 - 1.0 / ( 1.0 + blurLen ) );
-		float angle = s1.z, tilt = s3.z;
-		if( mFlutW > 0.0 )
-		{
-			angle += 0.7 * sin( mFlutW * age + 1.3 * phase );
-			tilt += 0.9 * sin( 0.7 * mFlutW * age + phase );
-		}
-		float floorNear = 0.25 * exp( -8.0 * max( s0.y - 0.03, 0.0 ) );
-		Look o = shade( i, d, sz, life, phase, angle, tilt, z, speed, travel, env, floorColour * floorNear, aa / sz );
-		float coverage = o.coverage * smoothstep( 0.0, 0.3, life ) / ( 1.0 + 0.3 * blurLen );
-		if( coverage <= 0.001 ) continue;
+			float phase = s2.y;
+			float age = ( 1.0 - life ) * mLife;
+			float endBlur = 1.0 - smoothstep( 0.0, 0.5, life );
+			float sz = max( sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endBlur ), 0.00001 );
+			vec2 flutter = vec2( mFlutA / max( mFlutW, 0.001 ) * sin( mFlutW * age + phase ), 0.0 ) * persp;
+			if( mQuant > 0.5 )
+			{
+				float cell = max( sz, 0.004 );
+				cp = ( floor( cp / cell ) + 0.5 ) * cell;
+			}
+			vec2 d = P - cp - flutter;
+			vec2 travel = speed > 0.00001 ? vP / speed : vec2( 1.0, 0.0 );
+			float blurLen = 0.5 * speed * lastDt / sz;
+			if( mShape != 3 && mShape != 6 ) d -= travel * dot( d, travel ) * ( 1.0 - 1.0 / ( 1.0 + blurLen ) );
+			float angle = s1.z, tilt = s3.z;
+			if( mFlutW > 0.0 )
+			{
+				angle += 0.7 * sin( mFlutW * age + 1.3 * phase );
+				tilt += 0.9 * sin( 0.7 * mFlutW * age + phase );
+			}
+			float floorNear = 0.25 * exp( -8.0 * max( s0.y - 0.03, 0.0 ) );
+			Look o = shade( i, d, sz, life, phase, angle, tilt, z, speed, travel, env, floorColour * floorNear, aa / sz );
+			float coverage = o.coverage * smoothstep( 0.0, 0.3, life ) / ( 1.0 + 0.3 * blurLen );
+			if( coverage <= 0.001 ) continue;
 
-		vec3 own = o.colour * coverage * ( 1.0 - o.emissive );
-		vec3 glow = o.colour * coverage * o.emissive;
-		float alpha = coverage * ( 1.0 - o.emissive );
-		if( z < -0.05 )
-		{
-			front = vec4( own, alpha ) + front * ( 1.0 - alpha );
-			glowFront += glow;
-		}
-		else
-		{
-			back = vec4( own, alpha ) + back * ( 1.0 - alpha );
-			glowBack += glow;
+			vec3 own = o.colour * coverage * ( 1.0 - o.emissive );
+			vec3 glow = o.colour * coverage * o.emissive;
+			float alpha = coverage * ( 1.0 - o.emissive );
+			if( z < -0.05 )
+			{
+				front = vec4( own, alpha ) + front * ( 1.0 - alpha );
+				glowFront += glow;
+			}
+			else
+			{
+				back = vec4( own, alpha ) + back * ( 1.0 - alpha );
+				glowBack += glow;
+			}
 		}
 	}
 

@@ -363,4 +363,44 @@ TEST_F(DebrisSimTest, BodyCollision) {
   EXPECT_GT(bounced.tiltSpeed, 0.f) << "the impact tumbles it";
 }
 
+// One grain drawn where its state says, whole across the tiles it straddles, behind an opaque picture
+// only when it is not nearer than the picture.
+TEST_F(DebrisSimTest, CompositeDrawsAPieceWhereItIs) {
+  FieldTexture empty(std::array<float, 4>{});
+  struct Case {
+    float z, pictureAlpha;
+    bool visible;
+  } cases[] = {{0, 0, true}, {0, 1, false}, {-0.5f, 1, true}};
+  for (const Case& c : cases) {
+    layer_.Release();
+    Pieces pieces{};
+    Piece& p = pieces[40];
+    // centre on the corner of four 16-pixel tiles after one step of a slow fall
+    p.x = 0.5f, p.y = 48.f / H, p.life = 0.9f, p.gravity = 0.03f, p.size = 0.1f, p.lifeScale = 1, p.z = c.z;
+    DebrisFrame f = Frame(kSandDust, empty, empty, nullptr, 0);
+    f.dt = 1.f / 240.f;
+    Pieces after = Step(f, &pieces, {0, 0, c.pictureAlpha, c.pictureAlpha});  // blue or transparent
+    std::vector<gltest::Rgba8> px = out_.Read();
+    int x0 = W, x1 = -1, y0 = H, y1 = -1;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        gltest::Rgba8 q = px[size_t(y) * W + x];
+        bool piece = c.pictureAlpha > 0 ? q.b < 250 : q.a > 0;
+        if (!piece) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    SCOPED_TRACE(testing::Message() << "z " << c.z << ", picture alpha " << c.pictureAlpha);
+    if (!c.visible) {
+      EXPECT_EQ(x1, -1);
+      continue;
+    }
+    ASSERT_GE(x1, 0);
+    float persp = 2.f / (2.f + c.z);
+    float cx = (W / 2.f) + (after[40].x - 0.5f) * W * persp, cy = H / 2.f + (after[40].y - 0.5f) * H * persp;
+    EXPECT_NEAR((x0 + x1 + 1) / 2.f, cx, 1.f);
+    EXPECT_NEAR((y0 + y1 + 1) / 2.f, cy, 1.f);
+    EXPECT_NEAR(x1 - x0 + 1, 2 * 0.6f * 0.1f * persp * H, 2.5f) << "a disc 0.6 of the size across";
+  }
+}
+
 }  // namespace
