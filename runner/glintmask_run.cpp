@@ -40,12 +40,19 @@ bool report_state(const RunOptions& o, const char* when, std::vector<std::string
   return true;
 }
 
-// Uploads the picture premultiplied into a texture of the hardware size; the image fills the
-// lower-left corner, the rest is opaque magenta so that sampling outside the content shows.
-void upload_input(const Image& straight, int hw, int hh, GLTexture& tex) {
+// Writes the picture premultiplied into the lower-left corner of the input texture.
+void replace_input(const Image& straight, const GLTexture& tex) {
   Image image = straight;
   premultiply(image);
   flip_rows(image);  // GL rows go bottom-up
+  glBindTexture(GL_TEXTURE_2D, tex.name);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Uploads the picture premultiplied into a texture of the hardware size; the image fills the
+// lower-left corner, the rest is opaque magenta so that sampling outside the content shows.
+void upload_input(const Image& straight, int hw, int hh, GLTexture& tex) {
   std::vector<uint8_t> padding(size_t(hw) * hh * 4);
   for (size_t i = 0; i < padding.size(); i += 4) padding[i] = padding[i + 2] = padding[i + 3] = 255;
   glGenTextures(1, &tex.name);
@@ -55,8 +62,8 @@ void upload_input(const Image& straight, int hw, int hh, GLTexture& tex) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, hw, hh, 0, GL_RGBA, GL_UNSIGNED_BYTE, padding.data());
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
   glBindTexture(GL_TEXTURE_2D, 0);
+  replace_input(straight, tex);
 }
 
 bool make_output(int w, int h, GLTexture& color, GLFramebuffer& fbo) {
@@ -88,12 +95,12 @@ int run(const RunOptions& o) {
   // The input picture first: a bad file fails before anything is loaded.
   Image input;
   std::string error;
+  const std::string pattern = o.input.empty() && o.pattern.empty() ? "bars" : o.pattern;
   if (!o.input.empty()) {
     if (!load_image(o.input, input, error)) return fail(error);
   } else {
-    std::string name = o.pattern.empty() ? "bars" : o.pattern;
-    if (!make_pattern(name, o.width ? o.width : 640, o.height ? o.height : 360, input))
-      return fail("unknown pattern \"" + name + "\" (patterns: " + pattern_names() + ")", 2);
+    if (!make_pattern(pattern, o.width ? o.width : 640, o.height ? o.height : 360, input))
+      return fail("unknown pattern \"" + pattern + "\" (patterns: " + pattern_names() + ")", 2);
   }
   const int out_w = o.width ? o.width : input.width, out_h = o.height ? o.height : input.height;
   const int hw = o.pad_width ? o.pad_width : input.width, hh = o.pad_height ? o.pad_height : input.height;
@@ -155,6 +162,10 @@ int run(const RunOptions& o) {
       plugin.set_time(seconds);
       plugin.set_beat(float(o.bpm), float(std::fmod(beats / 4.0, 1.0)));  // four beats to the bar
       plugin.take_events();
+      if (i > 0 && pattern_moves(pattern)) {
+        make_pattern(pattern, input.width, input.height, input, i);
+        replace_input(input, input_tex);
+      }
 
       glBindFramebuffer(GL_FRAMEBUFFER, fbo.name);
       glViewport(0, 0, out_w, out_h);

@@ -1,5 +1,6 @@
 #include "images.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +29,11 @@ bool load_image(const std::string& path, Image& out, std::string& error) {
   return true;
 }
 
-const char* pattern_names() { return "bars, gradient, checker, gray, white"; }
+const char* pattern_names() { return "bars, gradient, checker, gray, white, moving"; }
 
-bool make_pattern(const std::string& name, int w, int h, Image& out) {
+bool pattern_moves(const std::string& name) { return name == "moving"; }
+
+bool make_pattern(const std::string& name, int w, int h, Image& out, int frame) {
   static const uint8_t bars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                                      {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
   int kind = name == "bars"       ? 0
@@ -38,11 +41,17 @@ bool make_pattern(const std::string& name, int w, int h, Image& out) {
              : name == "checker"  ? 2
              : name == "gray"     ? 3
              : name == "white"    ? 4
+             : name == "moving"   ? 5
                                   : -1;
   if (kind < 0 || w <= 0 || h <= 0) return false;
   out.width = w;
   out.height = h;
   out.rgba.assign(size_t(w) * h * 4, 255);
+  // moving: a checkered orange square, a quarter of the height wide, gliding to and fro across a
+  // near-black picture, 1/60 of the width per frame
+  const int side = std::max(1, h / 4), travel = std::max(1, w - side), step = std::max(1, w / 60);
+  const int period = 2 * travel, pos = (frame * step) % period, left = pos < travel ? pos : period - pos;
+  const int bottom = (h - side) / 2;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* p = &out.rgba[(size_t(y) * w + x) * 4];
@@ -55,6 +64,14 @@ bool make_pattern(const std::string& name, int w, int h, Image& out) {
           break;
         case 2: p[0] = p[1] = p[2] = ((x / 32 + y / 32) & 1) ? 0 : 255; break;
         case 3: p[0] = p[1] = p[2] = 128; break;
+        case 5:
+          if (x >= left && x < left + side && y >= bottom && y < bottom + side) {
+            bool light = (((x - left) * 4 / side) + ((y - bottom) * 4 / side)) & 1;
+            p[0] = 255, p[1] = light ? 170 : 110, p[2] = light ? 60 : 30;
+          } else {
+            p[0] = 10, p[1] = 12, p[2] = 20;
+          }
+          break;
         default: break;  // white
       }
     }

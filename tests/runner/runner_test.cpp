@@ -219,6 +219,20 @@ TEST_F(RunnerTest, FramesCarryHostTimeAndBeatAndNumberedFiles) {
   EXPECT_EQ(read_png(dir_ + "f001.png").at(0, 0)[0], 255);  // the first bar is white
 }
 
+// The moving pattern's square steps 1/60 of the width each frame.
+TEST_F(RunnerTest, MovingPatternMovesEveryFrame) {
+  RunResult r = run({"$FAKE", "--pattern", "moving", "--size", "120x20", "--frames", "3", "--output", dir_ + "m%d.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<int> left;
+  for (const char* f : {"m1.png", "m2.png", "m3.png"}) {
+    Picture p = read_png(dir_ + f);
+    int x = 0;
+    while (x < p.w && p.at(x, 10)[0] != 255) ++x;  // the square is orange, the background near black
+    left.push_back(x);
+  }
+  EXPECT_EQ(left, (std::vector<int>{0, 2, 4}));
+}
+
 TEST_F(RunnerTest, FailsWithOneClearLine) {
   struct Case {
     const char* what;
