@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,14 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(run_usage(), stdout);
     return 0;
+  }
+  // Read by the plug-in once per process, so set before it is loaded: synchronous detection sees
+  // every frame's faces and the host clock follows the frame times, which makes renders repeatable.
+  for (const char* name : {"FX_FACE_SYNC", "FX_DEMO_CLOCK"}) {
+    if (options.live)
+      unsetenv(name);
+    else
+      setenv(name, "1", 1);
   }
   return run(options);
 }

@@ -32,7 +32,7 @@ bool parse_positive(const char* text, double& out) {
 const char* run_usage() {
   return "usage: glintmask-run PLUGIN.so [--list-params] [--input IMAGE | --pattern NAME] [--output OUT.png]\n"
          "                     [--size WxH] [--frames N] [--fps F] [--bpm B] [--set Name=Value]... [--pad WxH]\n"
-         "                     [--check-state]\n"
+         "                     [--check-state] [--live]\n"
          "\n"
          "Loads an FFGL 2.x effect plug-in through plugMain, as a VJ host does, on a headless GL context.\n"
          "\n"
@@ -54,6 +54,9 @@ const char* run_usage() {
          "                   corner) so the plug-in must honour Width/HardwareWidth\n"
          "  --check-state    treat any GL state the plug-in leaves different from the default as an error\n"
          "                   (without it such differences are warnings)\n"
+         "  --live           render as a live host would: detection runs asynchronously and the plug-in\n"
+         "                   keeps its own clock. By default every frame's faces are found before it is\n"
+         "                   drawn and the clock follows the frame times, so renders repeat exactly\n"
          "\n"
          "Exit status: 0 on success, 1 when the plug-in, an image or a frame fails, 2 for a bad command line.\n";
 }
@@ -75,6 +78,8 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
       o.list_params = true;
     } else if (!std::strcmp(a, "--check-state")) {
       o.check_state = true;
+    } else if (!std::strcmp(a, "--live")) {
+      o.live = true;
     } else if (!std::strcmp(a, "--input")) {
       if (!(v = value(i, a))) return false;
       o.input = v;

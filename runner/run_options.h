@@ -8,6 +8,7 @@ struct RunOptions {
   bool list_params = false;
   bool check_state = false;
   bool help = false;
+  bool live = false;  // host-like run: asynchronous detection, the plug-in's own clock
   std::string input;    // image file
   std::string pattern;  // generated test pattern (when no image is given)
   std::string output;

@@ -210,6 +210,8 @@ FFMixed dispatch(uint32_t code, FFMixed input, void* id) {
       return ptr_result(&info);
     case FF_INITIALISE_V2:
       if (g_log) g_log("fake: initialised");
+      std::printf("fake: env FX_FACE_SYNC=%s FX_DEMO_CLOCK=%s\n", platform::env("FX_FACE_SYNC").value_or("-").c_str(),
+                  platform::env("FX_DEMO_CLOCK").value_or("-").c_str());
       return uint_result(FF_SUCCESS);
     case FF_DEINITIALISE: std::printf("fake: deinitialise\n"); return uint_result(FF_SUCCESS);
     case FF_GET_EXTENDED_INFO: return ptr_result(&ext);

@@ -286,4 +286,43 @@ TEST_F(RunnerTest, LeftOverGLStateIsAWarningWithoutCheckState) {
   EXPECT_TRUE(exists(dir_ + "leak.png"));
 }
 
+// Offline renders see every frame's faces and follow the frame clock; --live leaves both to the
+// plug-in, even when the caller's environment asks for them.
+TEST_F(RunnerTest, OfflineRendersSetSynchronousDetectionAndTheFrameClock) {
+  struct Case {
+    std::vector<std::string> extra;
+    const char* env;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{}, "", "fake: env FX_FACE_SYNC=1 FX_DEMO_CLOCK=1"},
+      {{"--live"}, "", "fake: env FX_FACE_SYNC=- FX_DEMO_CLOCK=-"},
+      {{"--live"}, "FX_FACE_SYNC=1", "fake: env FX_FACE_SYNC=- FX_DEMO_CLOCK=-"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"$FAKE", "--list-params"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    RunResult r = run(args, c.env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.env << "\n" << r.out;
+  }
+}
+
+// The face effect's grain and fades follow its clock: two renders of the same frames repeat bit for bit.
+TEST_F(RunnerTest, TheFaceEffectRendersRepeatExactly) {
+  std::vector<std::string> files[2];
+  for (int run_index = 0; run_index < 2; ++run_index) {
+    const std::string out = dir_ + "repeat" + std::to_string(run_index) + "_%d.png";
+    RunResult r = run({GLINTMASK_PLUGIN_PATH, "--pattern", "bars", "--size", "96x64", "--frames", "3", "--output", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (int f = 1; f <= 3; ++f)
+      files[run_index].push_back(read_file(dir_ + "repeat" + std::to_string(run_index) + "_" + std::to_string(f) + ".png"));
+  }
+  for (int f = 0; f < 3; ++f) {
+    ASSERT_FALSE(files[0][f].empty());
+    EXPECT_TRUE(files[0][f] == files[1][f]) << "frame " << f + 1;
+  }
+  EXPECT_NE(files[0][0], files[0][2]) << "the effect moves over time";
+}
+
 }  // namespace
