@@ -38,7 +38,7 @@ bool PngSink::write(Image& frame) {
 bool VideoSink::check() {
   ffmpeg_ = find_program("ffmpeg");
   if (ffmpeg_.empty()) {
-    error_ = "cannot find ffmpeg on PATH: video input and output need ffmpeg (Debian package \"ffmpeg\")";
+    error_ = ffmpeg_missing("ffmpeg");
     return false;
   }
   error_ = encoding_problem(settings_);

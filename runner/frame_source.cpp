@@ -22,11 +22,6 @@ FrameSource::Next StillSource::next(Image& frame) {
 
 namespace {
 
-std::string ffmpeg_missing(const char* program) {
-  return std::string("cannot find ") + program +
-         " on PATH: video input and output need ffmpeg (Debian package \"ffmpeg\")";
-}
-
 std::string seconds_text(double s) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", s);
@@ -36,14 +31,13 @@ std::string seconds_text(double s) {
 // Frames the segment should yield, from what the container says; -1 when unknown.
 long expected_frames(const MediaInfo& info, Rational rate, bool own_rate, const Segment& segment) {
   long n = -1;
-  if (own_rate && segment.start <= 0 && segment.duration < 0 && info.frames > 0)
+  if (own_rate && segment.start <= 0 && segment.duration < 0 && info.frames > 0) {
     n = info.frames;
-  else if (info.duration > 0)
-    n = long(
-        std::ceil(std::max(0.0, (segment.duration < 0 ? info.duration - segment.start
-                                                      : std::min(segment.duration, info.duration - segment.start))) *
-                      rate.value() -
-                  1e-6));
+  } else if (info.duration > 0) {
+    double seconds = info.duration - segment.start;
+    if (segment.duration >= 0) seconds = std::min(seconds, segment.duration);
+    n = long(std::ceil(std::max(0.0, seconds) * rate.value() - 1e-6));
+  }
   if (segment.frames >= 0) n = n < 0 ? segment.frames : std::min(n, segment.frames);
   return n;
 }

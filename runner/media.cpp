@@ -189,6 +189,10 @@ MediaInput classify_input(const std::string& name) {
   return in;
 }
 
+std::string ffmpeg_missing(const std::string& program) {
+  return "cannot find " + program + " on PATH: video input and output need ffmpeg (Debian package \"ffmpeg\")";
+}
+
 bool is_video_output(const std::string& output) { return lower_extension(output) != "png"; }
 
 bool is_still_picture(const std::string& input) {
@@ -243,8 +247,10 @@ std::string encoding_problem(const EncodeSettings& s) {
 
 std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const EncodeSettings& s) {
   std::vector<std::string> args = quiet_ffmpeg(ffmpeg);
+  // The frames are premultiplied: their colour is the picture over black, and "rgb0" tells ffmpeg
+  // to ignore the alpha byte, so codecs that could keep alpha do not store premultiplied colour with it.
   args.insert(args.end(),
-              {"-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-video_size",
+              {"-y", "-f", "rawvideo", "-pix_fmt", "rgb0", "-video_size",
                std::to_string(s.width) + "x" + std::to_string(s.height), "-framerate", s.rate.text(), "-i", "pipe:0"});
   const bool audio = s.audio && !has_frame_number(s.output);
   if (audio) {

@@ -41,6 +41,9 @@ struct MediaInput {
 // with "://" a URL; anything else is a file.
 MediaInput classify_input(const std::string& name);
 
+// The message for a missing ffmpeg or ffprobe.
+std::string ffmpeg_missing(const std::string& program);
+
 // True when the output is written by ffmpeg rather than as PNG files of our own.
 bool is_video_output(const std::string& output);
 // True for an input picture read by our own decoder (PNG, JPEG, BMP, TGA).
@@ -80,7 +83,8 @@ std::string chosen_pixel_format(const EncodeSettings& s);
 // Why the frames cannot be encoded as asked (odd sizes in 4:2:0); empty when they can.
 std::string encoding_problem(const EncodeSettings& s);
 
-// ffmpeg reading raw RGBA frames from its standard input and writing the output.
+// ffmpeg reading raw premultiplied RGBA frames from its standard input and writing the output
+// without alpha (the picture over black).
 std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const EncodeSettings& s);
 
 // ffmpeg's message with the file URLs we gave it ("file:clip.mp4") shown as the names the user gave.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@ extern char** environ;
 namespace {
 
 struct Probe {
+  std::string codec, pixel_format;  // of the video stream
   int frames = -1, width = 0, height = 0;
   double duration = -1;
   bool audio = false;
@@ -57,21 +59,23 @@ class VideoRunTest : public RunnerBase {
     Probe p;
     const std::string report = capture(
         "ffprobe -v error -count_frames -show_entries "
-        "stream=codec_type,width,height,nb_read_frames:format=duration -of default=nw=1 " +
+        "stream=codec_type,codec_name,pix_fmt,width,height,nb_read_frames:format=duration -of default " +
         quote(file));
-    std::string type;
+    std::map<std::string, std::string> stream;
     for (const std::string& l : lines(report)) {
+      if (l == "[STREAM]") stream.clear();
+      if (l == "[/STREAM]" && stream["codec_type"] == "audio") p.audio = true;
+      if (l == "[/STREAM]" && stream["codec_type"] == "video") {
+        p.codec = stream["codec_name"];
+        p.pixel_format = stream["pix_fmt"];
+        p.width = std::atoi(stream["width"].c_str());
+        p.height = std::atoi(stream["height"].c_str());
+        p.frames = std::atoi(stream["nb_read_frames"].c_str());
+      }
       size_t eq = l.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = l.substr(0, eq), value = l.substr(eq + 1);
-      if (key == "codec_type") type = value;
-      if (key == "codec_type" && value == "audio") p.audio = true;
-      if (key == "duration") p.duration = std::atof(value.c_str());  // only the container's is asked for
-      if (type != "video") continue;
-      if (key == "width") p.width = std::atoi(value.c_str());
-      if (key == "height") p.height = std::atoi(value.c_str());
-      if (key == "nb_read_frames") p.frames = std::atoi(value.c_str());
+      if (eq != std::string::npos) stream[l.substr(0, eq)] = l.substr(eq + 1);
     }
+    if (stream.count("duration")) p.duration = std::atof(stream["duration"].c_str());  // the container's
     return p;
   }
 
@@ -173,6 +177,39 @@ TEST_F(VideoRunTest, PartsOfAClipAndImageSequencesBothWays) {
   p = probe(dir_ + "bars.mov");
   EXPECT_EQ(p.frames, 12);
   EXPECT_EQ(p.width, 64);
+}
+
+TEST_F(VideoRunTest, CodecPixelFormatAndEncoderArguments) {
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=0.3 -vf scale=63:47 "
+                  "-c:v ffv1 " +
+                  quote(dir_ + "odd_in.mkv")),
+            0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* codec;
+    const char* pixel_format;
+  };
+  const Case cases[] = {
+      {{"--input", clip_, "--output", dir_ + "h264.mp4", "--crf", "30"}, "h264", "yuv420p"},
+      {{"--input", clip_, "--output", dir_ + "ffv1.mkv", "--codec", "ffv1"}, "ffv1", "bgr0"},
+      // Odd sizes need a format without halved chroma: passed through after --.
+      {{"--input", dir_ + "odd_in.mkv", "--output", dir_ + "odd.mp4", "--", "-pix_fmt", "yuv444p", "-preset",
+        "ultrafast"},
+       "h264",
+       "yuv444p"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"$FAKE", "--frames", "3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string out = c.args[3];
+    Probe p = probe(out);
+    EXPECT_EQ(p.codec, c.codec) << out;
+    EXPECT_EQ(p.pixel_format, c.pixel_format) << out;
+    EXPECT_EQ(p.frames, 3) << out;
+  }
+  EXPECT_EQ(probe(dir_ + "odd.mp4").width, 63);
 }
 
 // A few frames only: the effect's shaders are costly on a software rasteriser.
