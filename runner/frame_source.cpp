@@ -11,6 +11,7 @@ StillSource::StillSource(Image picture, Rational rate, long frames) : picture_(s
   height_ = picture_.height;
   rate_ = rate;
   total_ = frames;
+  exact_total_ = true;
 }
 
 FrameSource::Next StillSource::next(Image& frame) {

@@ -22,12 +22,16 @@ class FrameSource {
   int height() const { return height_; }
   Rational rate() const { return rate_; }
   long total() const { return total_; }  // frames expected; -1 when unknown (a camera)
+  // True when total() is known in advance, not estimated from what a container says.
+  bool exact_total() const { return exact_total_; }
+  virtual bool has_audio() const { return false; }
   const std::string& error() const { return error_; }
 
  protected:
   int width_ = 0, height_ = 0;
   Rational rate_{30, 1};
   long total_ = -1;
+  bool exact_total_ = false;
   std::string error_;
 };
 
@@ -50,7 +54,7 @@ class VideoSource : public FrameSource {
   bool open(const MediaInput& input, Rational rate, const Segment& segment, std::string& error);
   Next next(Image& frame) override;
   void stop() override;
-  bool has_audio() const { return has_audio_; }
+  bool has_audio() const override { return has_audio_; }
 
  private:
   ChildProcess decoder_;

@@ -156,8 +156,8 @@ std::unique_ptr<FrameSink> open_sink(const RunOptions& o, const FrameSource& sou
                                      int out_h, std::string& error, int& code) {
   code = 1;
   if (!is_video_output(o.output)) {
-    const bool still = dynamic_cast<const StillSource*>(&source) != nullptr;
-    const long frames = still ? source.total() : o.frames == 1 ? 1 : 2;
+    // One frame is written as OUT itself, more as numbered files.
+    const long frames = source.exact_total() ? source.total() : o.frames == 1 ? 1 : 2;
     if ((frames > 1 || o.output.find('%') != std::string::npos) && frame_file_name(o.output, 1, int(frames)).empty()) {
       error = "--output " + o.output + ": a pattern needs exactly one %d (use %% for a percent sign)";
       code = 2;
@@ -173,8 +173,7 @@ std::unique_ptr<FrameSink> open_sink(const RunOptions& o, const FrameSource& sou
   settings.codec = o.codec;
   settings.crf = o.crf;
   settings.extra = o.encoder_args;
-  const auto* video = dynamic_cast<const VideoSource*>(&source);
-  if (video && video->has_audio()) settings.audio = &media;
+  if (source.has_audio()) settings.audio = &media;
   settings.segment = Segment{o.start, o.duration, o.frames};
   auto sink = std::make_unique<VideoSink>(std::move(settings));
   if (!sink->check()) {
