@@ -8,24 +8,59 @@
 #include "stb_image.h"
 #include "stb_image_write.h"
 
+namespace {
+
+bool starts_with(const std::vector<uint8_t>& data, std::initializer_list<uint8_t> bytes) {
+  return data.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), data.begin());
+}
+
+bool ends_with(const std::vector<uint8_t>& data, std::initializer_list<uint8_t> bytes) {
+  return data.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), data.end() - long(bytes.size()));
+}
+
+// Why the decoder refused the file, in words: a PNG or JPEG without its end marker is truncated
+// (the decoder's own reason for that is often empty or misleading).
+std::string decode_failure(const std::vector<uint8_t>& data, const char* reason) {
+  const bool png = starts_with(data, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  const bool jpeg = starts_with(data, {0xFF, 0xD8, 0xFF});
+  if (data.empty()) return "the file is empty";
+  if (png && !ends_with(data, {'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}))
+    return "the PNG file is truncated (" + std::to_string(data.size()) + " bytes, no end chunk)";
+  if (jpeg && !ends_with(data, {0xFF, 0xD9}))
+    return "the JPEG file is truncated (" + std::to_string(data.size()) + " bytes, no end marker)";
+  const std::string why = reason ? reason : "";
+  if (why.empty() || why == "unknown image type") return "not a picture in a format this program reads";
+  return (png ? "damaged PNG data: " : jpeg ? "damaged JPEG data: " : "") + why;
+}
+
+}  // namespace
+
 bool load_image(const std::string& path, Image& out, std::string& error) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     error = "cannot read image " + path + ": " + std::strerror(errno);
     return false;
   }
-  int w = 0, h = 0, n = 0;
-  unsigned char* data = stbi_load_from_file(f, &w, &h, &n, 4);
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.insert(data.end(), buf, buf + n);
+  const bool read_error = std::ferror(f);
   std::fclose(f);
-  if (!data) {
-    const char* why = stbi_failure_reason();
-    error = "cannot decode image " + path + ": " + (why ? why : "unknown format");
+  if (read_error) {
+    error = "cannot read image " + path + ": read error";
+    return false;
+  }
+  int w = 0, h = 0, n = 0;
+  unsigned char* pixels =
+      data.size() > 0x7FFFFFFF ? nullptr : stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &n, 4);
+  if (!pixels) {
+    error = "cannot decode image " + path + ": " + decode_failure(data, stbi_failure_reason());
     return false;
   }
   out.width = w;
   out.height = h;
-  out.rgba.assign(data, data + size_t(w) * h * 4);
-  stbi_image_free(data);
+  out.rgba.assign(pixels, pixels + size_t(w) * h * 4);
+  stbi_image_free(pixels);
   return true;
 }
 
