@@ -25,7 +25,7 @@ if [ "${1:-}" = --runner ]; then
   for i in "${!styles[@]}"; do
     for photo in "${photos[@]}"; do
       stem=$(basename "${photo%.*}")
-      FX_FACE_SYNC=1 build/runner/glintmask-run build/host/glintmask.so --input "$photo" --frames 12 --fps 30 \
+      build/runner/glintmask-run build/host/glintmask.so --input "$photo" --frames 12 --fps 30 \
         --set Style="${styles[$i]}" --output "$tmp/run_%02d.png" >/dev/null
       mv "$tmp/run_12.png" "$(printf '%s/%s_%02d.png' "$tmp" "$stem" "$i")"
     done
