@@ -58,9 +58,14 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool make3D, int def
     p->SetDisplayName(shown);
   }
 
-  SetFragmentShader(AssembleMainSource(fragmentSource, {genericInertia_, make3D, motionReveal_, brand_}));
+  SetFragmentShader(AssembleMainSource(fragmentSource, {genericInertia_, make3D_, motionReveal_, brand_}));
   if (pre_) preSource_ = AssemblePreSource(fragmentSource);
   if (state_) stateSource_ = AssembleStateSource(fragmentSource);
+}
+
+std::string FXBase::MainFragmentText(const std::string& effectSource) const {
+  return ffglqs::AssembleFragmentProgram(GetParams(),
+                                         AssembleMainSource(effectSource, {genericInertia_, make3D_, motionReveal_, brand_}));
 }
 
 namespace {
@@ -95,6 +100,8 @@ void FXBase::GLRelease() {
   preTarget_.Release();
   inertiaTarget_.Release();
   scaledRef_.Release();
+  debris_.Release();
+  perf_.Release();
   stabActive_ = revealActive_ = false;
   fieldW_ = fieldH_ = stabW_ = stabH_ = historyW_ = historyH_ = stateW_ = stateH_ = preW_ = preH_ = 0;
   scaledW_ = scaledH_ = 0;
