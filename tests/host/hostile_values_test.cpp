@@ -58,11 +58,11 @@ TEST_F(HostileValuesTest, NonFiniteFloatsLeaveEveryParameterAndThePictureUnchang
 
   // Every float parameter at once per value (a frame costs too much for one per parameter): each
   // must keep its value, and the picture must not move.
-  uint32_t tint = 0;
+  uint32_t scale = 0;
   int checked = 0;
   for (float v : {NAN, INFINITY, -INFINITY}) {
     for (const ParamInfo& p : plugin.params()) {
-      if (p.name == "Tint") tint = p.index;
+      if (p.name == "Render_Scale") scale = p.index;
       if (p.is_text()) continue;
       const float before = get(p.index);
       ASSERT_TRUE(plugin.set_float(p.index, v));
@@ -72,8 +72,8 @@ TEST_F(HostileValuesTest, NonFiniteFloatsLeaveEveryParameterAndThePictureUnchang
     EXPECT_TRUE(Same(frame(), reference)) << "every float parameter set to " << v;
   }
   EXPECT_GT(checked, 3 * 50);
-  // Tint, which a host once sent as NaN, still takes finite values: the test would see a change.
-  ASSERT_TRUE(plugin.set_float(tint, 0.5f));
+  // A finite value still takes effect, and the comparison sees it.
+  ASSERT_TRUE(plugin.set_float(scale, 3.f));  // 50 %
   EXPECT_FALSE(Same(frame(), reference));
   EXPECT_TRUE(plugin.deinstantiate());
 }
