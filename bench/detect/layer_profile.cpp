@@ -2,9 +2,9 @@
 // calling thread, median of several passes) with its multiply-adds and the rate it reaches, the
 // totals per op kind, then whole passes with layers and with row-streamed chains.
 //   detect_layer_profile [WIDTH HEIGHT] [--kernels portable|avx2|avx512] [--reps N] [--pass-only]
-// --pass-only runs one warm-up pass and one chained pass and prints nothing else: for instruction
-// counts, e.g. valgrind --tool=callgrind --toggle-collect='*Network::run(*' (the count covers both
-// passes; halve it).
+// --pass-only runs one warm-up pass and then one chained pass (N with --reps) and prints nothing
+// else: for profilers and instruction counts, e.g. valgrind --tool=callgrind
+// --toggle-collect='*Network::run(*' (the count covers the warm-up pass too: halve it).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +65,7 @@ double pass_seconds(const detect::Network& net, const detect::Plan& plan, int re
 }  // namespace
 
 int main(int argc, char** argv) {
-  int w = 640, h = 384, reps = 15;
+  int w = 640, h = 384, reps = 0;
   bool pass_only = false;
   std::string kernels;
   std::vector<int> sizes;
@@ -93,10 +93,10 @@ int main(int argc, char** argv) {
   if (pass_only) {
     detect::Arena arena;
     std::fill_n(arena.reserve(cplan.floats), cplan.floats, 0.1f);
-    chains->run(cplan, arena);
-    chains->run(cplan, arena);
+    for (int r = 0; r <= std::max(reps, 1); ++r) chains->run(cplan, arena);
     return 0;
   }
+  if (!reps) reps = 15;
   const detect::Plan plan = layers->plan(h, w);
   detect::Arena arena;
   float* base = arena.reserve(plan.floats);
