@@ -218,7 +218,8 @@ Plan Network::plan(int h, int w, bool streamed) const {
     } else {
       TensorShape o = infer(L, p.shapes[L.in]);
       if (o.h <= 0) return p;
-      if (L.in2 >= 0 && (p.shapes[L.in2].h != o.h || p.shapes[L.in2].w != o.w)) return p;
+      const int up = L.up2_in2 ? 2 : 1;
+      if (L.in2 >= 0 && (up * p.shapes[L.in2].h != o.h || up * p.shapes[L.in2].w != o.w)) return p;
       p.shapes[L.out] = o;
     }
     for (int v : layer_inputs(L)) last_use[v] = (int)i;
@@ -323,6 +324,10 @@ void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, floa
     case OpKind::MaxPool: k_->maxpool2(in, out, L.relu); break;
     case OpKind::Add: {
       Act b = view(plan, base, L.in2);
+      if (L.up2_in2) {   // in2 has no more channels than in (fuse_layers)
+        k_->add_up2(in.p, b, out, L.relu);
+        break;
+      }
       if (in.cs >= b.cs) k_->add(in.p, b.p, b.cs, out, L.relu);
       else k_->add(b.p, in.p, in.cs, out, L.relu);
       break;
