@@ -207,7 +207,7 @@ Plan Network::plan(int h, int w, bool streamed) const {
       for (int y = 0; y < sh[last].h; ++y) walk.ensure(last, y);
       p.ring_rows[i].resize(sh.size());
       for (int k = 0; k < last; ++k) {
-        p.ring_rows[i][k] = walk.fused[k] ? 0 : std::min(sh[k].h, walk.lag[k] + 1);
+        p.ring_rows[i][k] = walk.fused[k] ? 0 : std::min(sh[k].h, walk.lag[k]);
         scratch_size[i] += ((size_t)p.ring_rows[i][k] * sh[k].w * sh[k].cs + 15) / 16 * 16;
       }
       // One row for pooled residuals.
