@@ -60,7 +60,7 @@ Face::~Face() = default;
 
 ffgl::FFResult Face::GLInit() { return FXBase::GLInit(); }
 
-void Face::GLRelease() { FXBase::GLRelease(); }
+void Face::GLRelease() { Branded::GLRelease(); }
 
 void Face::BeforeMainDraw() {
   // Every array is uploaded whole each frame, so no face of an earlier frame lingers.
