@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +145,17 @@ std::optional<FileStatus> file_status(const std::string& path) {
 }
 
 std::FILE* open_for_reading(const std::string& path) { return path.empty() ? nullptr : std::fopen(path.c_str(), "rb"); }
+
+std::vector<FolderEntry> folder_entries(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code ec2;
+    entries.push_back({it->path().string(), it->path().filename().string(), it->is_directory(ec2)});
+  }
+  return entries;
+}
 
 std::vector<std::string> system_font_folders() { return {"/usr/share/fonts", "/usr/local/share/fonts"}; }
 

@@ -1,7 +1,7 @@
 // glintmask-run: a headless FFGL host. Loads an effect plug-in through plugMain only, as a VJ host
 // does, renders frames of a picture or a test pattern through it on an EGL surfaceless GL context
 // and writes them as PNG files.
-#include <GL/glew.h>
+#include "sdk/gl.h"
 
 #include <algorithm>
 #include <cmath>
