@@ -9,8 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 
-targets=(glintmask glintmask-run)
-[ "${1:-}" = "--tests" ] && targets+=(windows_platform_test windows_gl_test)
+targets=(--target glintmask glintmask-run)
+[ "${1:-}" = "--tests" ] && targets=()  # everything, tests included
 
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -19,5 +19,5 @@ cmake --build build -j"$(nproc)" --target glintmask_embed_tool
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE="${GLINTMASK_BUILD_TYPE:-Release}" -DGLINTMASK_NATIVE_BUILD="$here/build" "${launcher[@]}" >/dev/null
-cmake --build build-windows -j"$(nproc)" --target "${targets[@]}"
+cmake --build build-windows -j"$(nproc)" "${targets[@]}"
 echo "built build-windows/host/glintmask.dll and build-windows/runner/glintmask-run.exe"
