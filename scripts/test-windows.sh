@@ -36,6 +36,7 @@ xvfb_pid=$!
 export DISPLAY=":$display" WINEPREFIX="$here/build-windows/wine" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts in a new prefix
 # One wineserver for the whole run, in the foreground so that its PID is ours to stop.
+mkdir -p "$WINEPREFIX"
 wineserver -f -p &
 wineserver_pid=$!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
