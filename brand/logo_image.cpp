@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "jpeg_check.h"
 #include "platform/platform.h"
 
 // A private copy of the decoder, limited to the formats a logo may have; its own second line of
@@ -62,6 +63,34 @@ struct BlockMean {
   Divider colour_, alpha_;
 };
 
+// Adds one source row's premultiplied colours and alphas into the sums of `texels` blocks of
+// `block` pixels each. Compiled for each usual block width so the pixel loop has a fixed length.
+template <int kBlock>
+void AddRowFixed(const uint8_t* p, int texels, int block, uint32_t* s) {
+  const int n = kBlock > 0 ? kBlock : block;
+  for (int x = 0; x < texels; ++x, s += 4) {
+    uint32_t r = 0, g = 0, b = 0, a = 0;
+    for (int i = 0; i < n; ++i, p += 4) {
+      const uint32_t alpha = p[3];
+      r += p[0] * alpha;
+      g += p[1] * alpha;
+      b += p[2] * alpha;
+      a += alpha;
+    }
+    s[0] += r, s[1] += g, s[2] += b, s[3] += a;
+  }
+}
+
+void AddRow(const uint8_t* p, int texels, int block, uint32_t* s) {
+  switch (block) {
+    case 1: return AddRowFixed<1>(p, texels, block, s);
+    case 2: return AddRowFixed<2>(p, texels, block, s);
+    case 3: return AddRowFixed<3>(p, texels, block, s);
+    case 4: return AddRowFixed<4>(p, texels, block, s);
+    default: return AddRowFixed<0>(p, texels, block, s);
+  }
+}
+
 }  // namespace
 
 int logo_reduction_factor(int width, int height) {
@@ -84,18 +113,8 @@ LogoImage reduce_logo(const uint8_t* rgba, int width, int height) {
   std::vector<uint32_t> sums(size_t(out.width) * 4);
   for (int y = 0; y < out.height; ++y) {
     std::fill(sums.begin(), sums.end(), 0u);
-    for (int sy = y * f; sy < y * f + blockH; ++sy) {
-      const uint8_t* p = rgba + size_t(sy) * width * 4;
-      uint32_t* s = sums.data();
-      for (int x = 0; x < out.width; ++x, s += 4)
-        for (int i = 0; i < blockW; ++i, p += 4) {
-          const uint32_t a = p[3];
-          s[0] += p[0] * a;
-          s[1] += p[1] * a;
-          s[2] += p[2] * a;
-          s[3] += a;
-        }
-    }
+    for (int sy = y * f; sy < y * f + blockH; ++sy)
+      AddRow(rgba + size_t(sy) * width * 4, out.width, blockW, sums.data());
     uint8_t* row = out.rgba.data() + size_t(y) * out.width * 4;
     for (int x = 0; x < out.width; ++x) mean.write(&sums[size_t(x) * 4], row + size_t(x) * 4);
   }
@@ -106,7 +125,7 @@ std::optional<LogoImage> decode_logo(const uint8_t* bytes, size_t size) {
   auto acceptable = [](int w, int h) {
     return w > 0 && h > 0 && w <= kMaxSourceSide && h <= kMaxSourceSide && int64_t(w) * h <= kMaxSourcePixels;
   };
-  if (!bytes || size == 0 || size > size_t(INT_MAX)) return std::nullopt;
+  if (!bytes || size == 0 || size > size_t(INT_MAX) || !jpeg_huffman_tables_safe(bytes, size)) return std::nullopt;
   const int length = static_cast<int>(size);
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(bytes, length, &w, &h, &channels) || !acceptable(w, h)) return std::nullopt;

@@ -48,7 +48,8 @@ struct FileStatus {
 };
 // Status of a file; nothing when it cannot be read (missing file, empty path, no permission).
 std::optional<FileStatus> file_status(const std::string& path);
-// Opens a file for binary reading; nullptr on failure. The caller closes it.
+// Opens a regular file for binary reading; nullptr on failure and for anything else (folders, pipes,
+// devices). The caller closes it.
 std::FILE* open_for_reading(const std::string& path);
 
 #ifdef _WIN32

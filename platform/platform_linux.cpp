@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -144,7 +145,21 @@ std::optional<FileStatus> file_status(const std::string& path) {
   return FileStatus{static_cast<int64_t>(st.st_mtime), static_cast<int64_t>(st.st_size)};
 }
 
-std::FILE* open_for_reading(const std::string& path) { return path.empty() ? nullptr : std::fopen(path.c_str(), "rb"); }
+std::FILE* open_for_reading(const std::string& path) {
+  if (path.empty()) return nullptr;
+  // Non-blocking, so that a named pipe given as a path cannot stall the caller; only regular files
+  // are handed out (the flag does not affect them).
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
+}
 
 std::vector<FolderEntry> folder_entries(const std::string& folder) {
   std::vector<FolderEntry> entries;

@@ -122,8 +122,11 @@ std::optional<FileStatus> file_status(const std::string& path) {
 }
 
 std::FILE* open_for_reading(const std::string& path) {
+  // Only regular files: a pipe or device name given as a path could block or never end.
   std::wstring wide = to_wide(path);
-  return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"rb");
+  struct _stat64 st;
+  if (wide.empty() || _wstat64(wide.c_str(), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return nullptr;
+  return _wfopen(wide.c_str(), L"rb");
 }
 
 std::vector<FolderEntry> folder_entries(const std::string& folder) {

@@ -110,6 +110,29 @@ TEST_F(BrandOverlayTest, ScreenPlacements) {
   }
 }
 
+TEST_F(BrandOverlayTest, TwoInstancesShareTheLogoAndOutliveEachOther) {
+  brandtest::gConfig = {};
+  const std::string logo = LogoFile("shared.png", 64, 32, fixtures::solid_rgba(64, 32, 255, 0, 0, 255));
+  const float m = 0.045f, h = 0.16f, w = 0.32f;
+  gltest::OutputTarget out(kW, kH);
+  out.Bind();
+  Instance kept(kW, kH);
+  const brand::BrandOverlay* keptOverlay = brandtest::LastOverlay();
+  kept.SetText("Logo", logo);
+  kept.Set("Logo_Place", 5);  // Bottom Right
+  Render(kept, out);
+  {
+    Instance other(kW, kH);
+    const brand::BrandOverlay* otherOverlay = brandtest::LastOverlay();
+    other.SetText("Logo", logo);
+    Render(other, out);
+    EXPECT_NE(keptOverlay->logo().texture(), 0u);
+    EXPECT_EQ(otherOverlay->logo().texture(), keptOverlay->logo().texture());
+  }  // the other instance is deinstantiated and deleted
+  EXPECT_TRUE(glIsTexture(keptOverlay->logo().texture()));
+  ExpectBox(Render(kept, out), Box{kA - m - w, m, w, h}, {255, 0, 0, 255}, "the kept instance's logo");
+}
+
 TEST_F(BrandOverlayTest, BrandLinesReachTheShader) {
   // Red: number of lines / 16; green: line 0's width in line heights / 16; blue: line 0's ink drawn
   // at the left, 0.5 high from the bottom.

@@ -2,9 +2,12 @@
 // file (good, odd or hostile) decodes to.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "image_fixtures.h"
+#include "jpeg_check.h"
 #include "logo_image.h"
 
 namespace {
@@ -150,6 +153,45 @@ TEST(LogoDecode, RefusesWhatIsNotASafePicture) {
   for (const Case& c : cases) EXPECT_FALSE(brand::decode_logo(c.file.data(), c.file.size()).has_value()) << c.what;
 }
 
+// A JPEG whose first Huffman table declares `symbols` symbols (16 counts, the rest in the last one).
+Bytes JpegWithHuffmanCounts(int symbols) {
+  Bytes file = fixtures::jpeg(8, 8, fixtures::solid_rgba(8, 8, 90, 90, 90, 255));
+  for (size_t i = 2; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xC4) {
+      uint8_t* counts = &file[i + 5];
+      for (int k = 0; k < 16; ++k) counts[k] = uint8_t(std::min(symbols, 255) / 16);
+      counts[15] = uint8_t(std::min(255, symbols - 15 * counts[0]));
+      return file;
+    }
+  ADD_FAILURE() << "no DHT segment";
+  return file;
+}
+
+TEST(LogoDecode, JpegHuffmanTablesAreCheckedBeforeDecoding) {
+  const Bytes good = fixtures::jpeg(8, 8, fixtures::solid_rgba(8, 8, 90, 90, 90, 255));
+  Bytes hidden = good;  // a bad table after the end of the picture, where a resyncing decoder finds it
+  hidden.insert(hidden.end(), {0xFF, 0xC4, 0x00, 0x13, 0x00});
+  hidden.insert(hidden.end(), 16, 17);
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool safe;
+  } cases[] = {
+      {"a plain JPEG", good, true},
+      {"not a JPEG at all", {0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF}, true},
+      {"272 symbols in one table", JpegWithHuffmanCounts(272), false},
+      {"257 symbols", JpegWithHuffmanCounts(257), false},
+      {"a bad table anywhere in the file", hidden, false},
+      {"a DHT cut short", {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x13, 0x00, 0x80}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(brand::jpeg_huffman_tables_safe(c.file.data(), c.file.size()), c.safe) << c.what;
+    if (!c.safe) {
+      EXPECT_FALSE(brand::decode_logo(c.file.data(), c.file.size())) << c.what;
+    }
+  }
+}
+
 TEST(LogoFile, ReadsWholeFilesOfAllowedSize) {
   const std::string dir = testing::TempDir() + "logo_file_test/";
   std::filesystem::create_directories(dir);
@@ -165,6 +207,10 @@ TEST(LogoFile, ReadsWholeFilesOfAllowedSize) {
   EXPECT_EQ(brand::read_logo_file(dir + "largest.bin").value_or(Bytes()).size(), (64u << 20) - 1);
   EXPECT_FALSE(brand::read_logo_file(dir + "too-large.bin")) << "64 MiB is one byte too many";
   EXPECT_FALSE(brand::read_logo_file(dir)) << "a folder";
+  std::filesystem::remove(dir + "pipe.png");
+  ASSERT_EQ(mkfifo((dir + "pipe.png").c_str(), 0600), 0);
+  EXPECT_FALSE(brand::read_logo_file(dir + "pipe.png")) << "a named pipe without a writer: refused, not waited for";
+  EXPECT_FALSE(brand::read_logo_file("/dev/zero")) << "a device";
   EXPECT_FALSE(brand::read_logo_file("")) << "no path";
 }
 
