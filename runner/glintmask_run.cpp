@@ -17,6 +17,7 @@
 #include "param_list.h"
 #include "param_values.h"
 #include "run_options.h"
+#include "utf8_system.h"
 
 namespace {
 
@@ -183,9 +184,12 @@ int run(const RunOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args = utf8_arguments(argc, argv);
+  std::vector<char*> arg_pointers;
+  for (std::string& a : args) arg_pointers.push_back(a.data());
   RunOptions options;
   std::string error;
-  if (!parse_run_options(argc, argv, options, error)) {
+  if (!parse_run_options(int(arg_pointers.size()), arg_pointers.data(), options, error)) {
     std::fprintf(stderr, "glintmask-run: error: %s (see glintmask-run --help)\n", error.c_str());
     return 2;
   }

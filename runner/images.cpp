@@ -6,9 +6,10 @@
 
 #include "stb_image.h"
 #include "stb_image_write.h"
+#include "utf8_system.h"
 
 bool load_image(const std::string& path, Image& out, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = open_utf8(path, "rb");
   if (!f) {
     error = "cannot read image " + path + ": " + std::strerror(errno);
     return false;

@@ -1,7 +1,7 @@
 # The plug-in DLL exports exactly plugMain and SetLogCallback; it and the host program import only
 # system DLLs (the C++ runtime and threads are linked in statically).
 cmake_minimum_required(VERSION 3.25)
-set(system_dlls KERNEL32.dll msvcrt.dll OPENGL32.dll USER32.dll GDI32.dll)
+set(system_dlls KERNEL32.dll msvcrt.dll OPENGL32.dll USER32.dll GDI32.dll SHELL32.dll)
 foreach(file IN ITEMS ${DLL} ${EXE})
   execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

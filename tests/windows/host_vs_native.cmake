@@ -1,11 +1,12 @@
 # Runs the Windows headless host under Wine and the native one with the same arguments.
 # MODE list: the parameter listings must be the same text. MODE render: every frame rendered from
-# INPUT, with GL state checks on, must match the native frame (same size, small differences).
+# INPUT with LOGO in a corner, with GL state checks on, must match the native frame (same size,
+# small differences).
 cmake_minimum_required(VERSION 3.25)
 set(ENV{FX_DEMO_CLOCK} 1)  # frames depend on the host's frame times only, not on the wall clock
 set(ENV{FX_FACE_SYNC} 1)   # detection on the render thread: the same faces in the same frame
 file(REMOVE_RECURSE ${OUT}/${MODE})
-file(MAKE_DIRECTORY ${OUT}/${MODE}/windows ${OUT}/${MODE}/native)
+file(MAKE_DIRECTORY "${OUT}/${MODE}/windows Å" ${OUT}/${MODE}/native)
 
 function(run_both)
   execute_process(COMMAND ${WINE} ${WINDOWS_HOST} ${WINDOWS_PLUGIN} ${ARGN} ${windows_extra}
@@ -48,12 +49,19 @@ if(MODE STREQUAL "list")
   list(LENGTH lines count)
   message(STATUS "same listing of ${count} lines; Windows fonts:${windows_fonts}")
 elseif(MODE STREQUAL "render")
-  set(windows_extra --output ${OUT}/${MODE}/windows/frame.png)
+  # A logo and the Windows frames under non-ASCII folder and file names: paths travel as UTF-8 from
+  # the command line through the host's file parameter to the file functions, and a logo the Windows
+  # build could not open would be missing from its frames.
+  set(logo "${OUT}/${MODE}/Logo Å日/lögo 日本.jpg")
+  file(MAKE_DIRECTORY "${OUT}/${MODE}/Logo Å日")
+  file(COPY_FILE ${LOGO} "${logo}")
+  set(windows_extra --output "${OUT}/${MODE}/windows Å/frame.png")
   set(native_extra --output ${OUT}/${MODE}/native/frame.png)
-  run_both(--input ${INPUT} --size 640x360 --frames 3 --fps 30 --set "Style=Crowd Color" --check-state)
+  run_both(--input ${INPUT} --size 640x360 --frames 3 --fps 30 --set "Style=Crowd Color" --set "Logo=${logo}"
+    --set "Logo_Place=Top Right" --set Logo_Size=2 --check-state)
   foreach(n 0001 0002 0003)
     execute_process(COMMAND ${NATIVE_BUILD}/tools/glintmask_image_compare
-      ${OUT}/${MODE}/native/frame_${n}.png ${OUT}/${MODE}/windows/frame_${n}.png 1.0 0.005 RESULT_VARIABLE rc)
+      ${OUT}/${MODE}/native/frame_${n}.png "${OUT}/${MODE}/windows Å/frame_${n}.png" 1.0 0.005 RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       message(SEND_ERROR "frame ${n}: the Windows render differs from the native one")
     endif()
