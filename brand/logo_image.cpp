@@ -121,17 +121,26 @@ LogoImage reduce_logo(const uint8_t* rgba, int width, int height) {
   return out;
 }
 
-std::optional<LogoImage> decode_logo(const uint8_t* bytes, size_t size) {
-  auto acceptable = [](int w, int h) {
-    return w > 0 && h > 0 && w <= kMaxSourceSide && h <= kMaxSourceSide && int64_t(w) * h <= kMaxSourcePixels;
-  };
+namespace {
+bool AcceptableSize(int w, int h) {
+  return w > 0 && h > 0 && w <= kMaxSourceSide && h <= kMaxSourceSide && int64_t(w) * h <= kMaxSourcePixels;
+}
+}  // namespace
+
+std::optional<std::pair<int, int>> logo_dimensions(const uint8_t* bytes, size_t size) {
+  // Reading a JPEG header already builds the Huffman tables that precede the frame header.
   if (!bytes || size == 0 || size > size_t(INT_MAX) || !jpeg_huffman_tables_safe(bytes, size)) return std::nullopt;
-  const int length = static_cast<int>(size);
   int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(bytes, length, &w, &h, &channels) || !acceptable(w, h)) return std::nullopt;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(bytes, length, &w, &h, &channels, 4),
+  if (!stbi_info_from_memory(bytes, int(size), &w, &h, &channels) || !AcceptableSize(w, h)) return std::nullopt;
+  return std::pair{w, h};
+}
+
+std::optional<LogoImage> decode_logo(const uint8_t* bytes, size_t size) {
+  if (!logo_dimensions(bytes, size)) return std::nullopt;
+  int w = 0, h = 0, channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4),
                                                    stbi_image_free);
-  if (!pixels || !acceptable(w, h)) return std::nullopt;
+  if (!pixels || !AcceptableSize(w, h)) return std::nullopt;
   return reduce_logo(pixels.get(), w, h);
 }
 

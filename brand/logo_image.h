@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brand {
@@ -31,6 +32,11 @@ int logo_reduction_factor(int width, int height);
 // block. Blocks are cut at the picture's edge, so a picture thinner than f keeps one texel row or
 // column averaging the pixels there are.
 LogoImage reduce_logo(const uint8_t* rgba, int width, int height);
+
+// Width and height announced by the header of a PNG, JPEG, BMP, GIF or TGA file, when it is one and
+// they are within 16384 per side and 64 Mi pixels; nothing otherwise (also for a JPEG with an unsafe
+// Huffman table, see jpeg_check.h). Nothing is decoded.
+std::optional<std::pair<int, int>> logo_dimensions(const uint8_t* bytes, size_t size);
 
 // Header check, decode (PNG, JPEG, BMP, GIF first frame, TGA; 16-bit channels to 8) and reduction of
 // a file's bytes. Nothing when the bytes are not a picture of these formats or the header announces

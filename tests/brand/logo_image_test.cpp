@@ -187,6 +187,7 @@ TEST(LogoDecode, JpegHuffmanTablesAreCheckedBeforeDecoding) {
   for (const Case& c : cases) {
     EXPECT_EQ(brand::jpeg_huffman_tables_safe(c.file.data(), c.file.size()), c.safe) << c.what;
     if (!c.safe) {
+      EXPECT_FALSE(brand::logo_dimensions(c.file.data(), c.file.size())) << c.what << ": header reading builds tables";
       EXPECT_FALSE(brand::decode_logo(c.file.data(), c.file.size())) << c.what;
     }
   }
