@@ -15,11 +15,12 @@ scripts/build-windows.sh --tests
 display=90
 while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
 xvfb_pid=""
+wine_started=""
 wineserver_pid=""
 cleanup() {
   set +e
+  [ -n "$wine_started" ] && wineserver -k 2>/dev/null  # ends this prefix's Wine processes and server
   if [ -n "$wineserver_pid" ]; then
-    wineserver -k 2>/dev/null  # ends this prefix's Wine processes and its server
     kill "$wineserver_pid" 2>/dev/null
     wait "$wineserver_pid" 2>/dev/null
   fi
@@ -35,12 +36,27 @@ xvfb_pid=$!
 
 export DISPLAY=":$display" WINEPREFIX="$here/build-windows/wine" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts in a new prefix
-# One wineserver for the whole run, in the foreground so that its PID is ours to stop.
-mkdir -p "$WINEPREFIX"
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+# The prefix is made (first run, about 25 s) or brought up to date with a server of its own, which
+# may restart processes on the way: the tests start only once it and its processes are gone.
+wine_started=1
+timeout 300 wineboot --init >/dev/null 2>&1
+timeout 60 wineserver -w
+# Then one wineserver for the whole run, in the foreground so that its PID is ours to stop.
 wineserver -f -p &
 wineserver_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-timeout 300 wineboot --init >/dev/null 2>&1  # makes the prefix on the first run (about 25 s)
+# Its socket is in a folder named after the prefix's device and inode, under /tmp/.wine-UID (Wine)
+# or /tmp/wine-XXXXXX (Debian's Wine). Until it is there, Wine would start a server of its own.
+server_folder="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
+server_up() {
+  for s in "/tmp/.wine-$(id -u)/$server_folder/socket" /tmp/wine-*/"$server_folder"/socket; do [ -S "$s" ] && return 0; done
+  return 1
+}
+for _ in $(seq 100); do server_up && break; sleep 0.05; done
+server_up || echo "test-windows: no socket of our wineserver ($server_folder) yet"
+# The first program on a new server starts Wine's system processes, which stay and keep the output of
+# whoever started them open: started here, so that no test's output pipe is held by them.
+timeout 120 wine cmd /c exit >/dev/null 2>&1
 
 status=0
 ctest --test-dir build-windows --output-on-failure -j2 --timeout 600 || status=$?
