@@ -26,8 +26,12 @@ bool SegmentSafe(const uint8_t* bytes, size_t size, size_t at) {
 }  // namespace
 
 bool jpeg_huffman_tables_safe(const uint8_t* bytes, size_t size) {
-  if (size < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return true;
-  for (size_t i = 2; i + 1 < size; ++i)
+  // The decoder takes a file for a JPEG when it starts with a start-of-image marker, which may be
+  // preceded by any number of 0xFF fill bytes.
+  size_t start = 0;
+  while (start < size && bytes[start] == 0xFF) ++start;
+  if (start == 0 || start >= size || bytes[start] != 0xD8) return true;
+  for (size_t i = start + 1; i + 1 < size; ++i)
     if (bytes[i] == 0xFF && bytes[i + 1] == 0xC4 && !SegmentSafe(bytes, size, i + 2)) return false;
   return true;
 }

@@ -7,9 +7,10 @@
 
 namespace brand {
 
-// False when the bytes start like a JPEG and any DHT segment, wherever a DHT marker appears (between
-// segments, between the scans of a progressive file, or inside other data, where a decoder resyncing
-// on markers could find it), declares a table of more than 256 symbols.
+// False when the bytes start like a JPEG (a start-of-image marker after any 0xFF fill) and any DHT
+// segment, wherever a DHT marker appears (between segments, between the scans of a progressive file,
+// or inside other data, where a decoder resyncing on markers could find it), declares a table of
+// more than 256 symbols.
 bool jpeg_huffman_tables_safe(const uint8_t* bytes, size_t size);
 
 }  // namespace brand

@@ -1,7 +1,7 @@
 #include "plugin_frames.h"
 
+#include <algorithm>
 #include <chrono>
-#include <vector>
 
 namespace benchframes {
 
@@ -15,10 +15,13 @@ std::vector<gltest::Rgba8> TestPicture(int w, int h) {
 }
 }  // namespace
 
-PluginFrames::PluginFrames(const std::string& pluginPath, int width, int height) {
+PluginFrames::PluginFrames(const std::string& pluginPath, int width, int height,
+                           const std::vector<Picture>& pictures) {
   if (!plugin_.load(pluginPath) || !plugin_.initialise() || !plugin_.query_params()) return;
   out_ = std::make_unique<gltest::OutputTarget>(width, height);
-  in_ = std::make_unique<gltest::InputTexture>(width, height, TestPicture(width, height));
+  if (pictures.empty())
+    inputs_.push_back(std::make_unique<gltest::InputTexture>(width, height, TestPicture(width, height)));
+  for (const Picture& p : pictures) inputs_.push_back(std::make_unique<gltest::InputTexture>(width, height, p));
   out_->Bind();
   ok_ = plugin_.instantiate(uint32_t(width), uint32_t(height));
 }
@@ -29,22 +32,26 @@ PluginFrames::~PluginFrames() {
 
 double PluginFrames::Frame() {
   auto start = std::chrono::steady_clock::now();
+  const int count = int(inputs_.size()), period = std::max(1, 2 * (count - 1));
+  const int step = frame_++ % period;
+  gltest::InputTexture& in = *inputs_[size_t(step < count ? step : period - step)];
   plugin_.set_time(time_ += 1.0 / 60);
   out_->Bind();
-  plugin_.process(in_->desc(), out_->fbo());
+  plugin_.process(in.desc(), out_->fbo());
   glFinish();  // llvmpipe renders asynchronously: count the whole frame
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double TimeFrames(benchmark::State& state, const std::string& pluginPath, int width, int height,
-                  const std::function<void(FFGLPlugin&)>& configure) {
-  PluginFrames frames(pluginPath, width, height);
+                  const std::function<void(FFGLPlugin&)>& configure, const std::vector<Picture>& pictures,
+                  int warmUp) {
+  PluginFrames frames(pluginPath, width, height, pictures);
   if (!frames.ok()) {
     state.SkipWithError(frames.error().c_str());
     return -1;
   }
   configure(frames.plugin());
-  for (int i = 0; i < 3; ++i) frames.Frame();  // warm up: programs, targets, files
+  for (int i = 0; i < warmUp; ++i) frames.Frame();  // warm up: programs, targets, files, pieces in flight
   double total = 0;
   for (auto _ : state) {
     double s = frames.Frame();

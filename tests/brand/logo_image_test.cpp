@@ -167,6 +167,11 @@ Bytes JpegWithHuffmanCounts(int symbols) {
   return file;
 }
 
+Bytes FillBytesBefore(Bytes file) {
+  file.insert(file.begin(), 40, 0xFF);
+  return file;
+}
+
 TEST(LogoDecode, JpegHuffmanTablesAreCheckedBeforeDecoding) {
   const Bytes good = fixtures::jpeg(8, 8, fixtures::solid_rgba(8, 8, 90, 90, 90, 255));
   Bytes hidden = good;  // a bad table after the end of the picture, where a resyncing decoder finds it
@@ -182,6 +187,7 @@ TEST(LogoDecode, JpegHuffmanTablesAreCheckedBeforeDecoding) {
       {"272 symbols in one table", JpegWithHuffmanCounts(272), false},
       {"257 symbols", JpegWithHuffmanCounts(257), false},
       {"a bad table anywhere in the file", hidden, false},
+      {"a bad table after fill bytes before the start of the image", FillBytesBefore(JpegWithHuffmanCounts(300)), false},
       {"a DHT cut short", {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x13, 0x00, 0x80}, true},
   };
   for (const Case& c : cases) {

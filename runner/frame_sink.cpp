@@ -1,0 +1,57 @@
+#include "frame_sink.h"
+
+#include "host_system.h"
+
+std::string output_problem(const std::string& output, const std::string& input) {
+  const std::string folder = parent_folder(output);
+  if (!path_exists(folder)) return "cannot write " + output + ": folder " + folder + " does not exist";
+  if (!is_folder(folder)) return "cannot write " + output + ": " + folder + " is not a folder";
+  if (!folder_writable(folder)) return "cannot write " + output + ": folder " + folder + " is not writable";
+  if (!input.empty() && same_file(input, output))
+    return "the output " + output + " is the input: give another output file";
+  return {};
+}
+
+bool PngSink::write(Image& frame) {
+  unpremultiply(frame);
+  const std::string file = frame_file_name(output_, ++written_, int(frames_));
+  if (write_png(file, frame)) return true;
+  error_ = "cannot write " + file;
+  return false;
+}
+
+bool VideoSink::check() {
+  ffmpeg_ = find_program("ffmpeg");
+  if (ffmpeg_.empty()) {
+    error_ = ffmpeg_missing("ffmpeg");
+    return false;
+  }
+  error_ = encoding_problem(settings_);
+  return error_.empty();
+}
+
+bool VideoSink::write(Image& frame) {
+  if (!started_) {
+    started_ = true;
+    if (!encoder_.start(encoder_arguments(ffmpeg_, settings_), ChildProcess::Pipe::to_child)) {
+      error_ = encoder_.error();
+      return false;
+    }
+  }
+  // Premultiplied colour is the picture over black; the encoder drops the alpha.
+  if (encoder_.write_all(frame.rgba.data(), frame.rgba.size())) return true;
+  finish();
+  if (error_.empty()) error_ = "ffmpeg stopped reading frames for " + settings_.output;
+  return false;
+}
+
+bool VideoSink::finish() {
+  if (!started_ || !encoder_.running()) return error_.empty();
+  if (encoder_.wait() != 0) {
+    std::string why = encoder_.last_message();
+    error_ = "ffmpeg could not write " + settings_.output + ": " +
+             (why.empty() ? "it failed" : plain_names(why, settings_.output));
+    return false;
+  }
+  return true;
+}
