@@ -4,7 +4,7 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 # GCC cannot align the stack beyond 16 bytes on 64-bit Windows, so 32- and 64-byte vectors spilled
 # to the stack would be misaligned: the assembler turns aligned vector moves into unaligned ones.
 add_compile_options(-Wa,-muse-unaligned-vector-move)
-add_link_options(-static -static-libgcc -static-libstdc++)
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)  # stripped for release
 
 include(${CMAKE_CURRENT_LIST_DIR}/GlEntryPoints.cmake)
 glintmask_gl_entry_points(${CMAKE_BINARY_DIR}/generated/gl_entry_points.h)
