@@ -1,6 +1,6 @@
 #include "face.h"
 
-#include "shaders_embedded.h"
+#include "overlay_source.h"
 
 namespace face {
 
@@ -53,14 +53,27 @@ Face::Face() {
 
   SetupBrand("", "", false, 1, 0);
   EnablePre(40, 24);  // the Eye Clone layout table: one column per clone, one row per face slot
-  SetupEffect(std::string(shaders::file("face_overlay.glsl")), true, 9, 2);
+  SetupEffect(OverlaySource(), true, 9, 2);
 }
 
 Face::~Face() = default;
 
 ffgl::FFResult Face::GLInit() { return FXBase::GLInit(); }
 
-void Face::GLRelease() { Branded::GLRelease(); }
+void Face::GLRelease() {
+  looks_.Release();
+  Branded::GLRelease();
+}
+
+// Draws with the program of the selected look; on a change of look the SDK's uniforms go to the
+// newly selected program as well.
+void Face::PreRender() {
+  auto text = [this](int look) { return MainFragmentText(OverlaySource(look)); };
+  if (looks_.Select(LookOf(ParamValue("Style", 8.f)), mainShader_, text)) {
+    mainShader_.Use();
+    SendStandardAndParamUniforms(mainShader_);
+  }
+}
 
 void Face::BeforeMainDraw() {
   // Every array is uploaded whole each frame, so no face of an earlier frame lingers.

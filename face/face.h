@@ -5,6 +5,7 @@
 
 #include "branded.h"
 #include "fx_base.h"
+#include "look_programs.h"
 
 namespace face {
 
@@ -23,9 +24,13 @@ class Face : public brand::Branded<fx::FXBase> {
  protected:
   ffgl::FFResult GLInit() override;
   void GLRelease() override;
+  void PreRender() override;
   void BeforeMainDraw() override;
   void AfterMainDraw() override;
   void CollectBrandLines(std::vector<std::string>&) override {}
+
+ private:
+  LookPrograms looks_;
 };
 
 }  // namespace face
