@@ -7,13 +7,13 @@
 
 namespace detect {
 
-void Arena::Free::operator()(float* p) const { std::free(p); }
+// Aligned operator new rather than std::aligned_alloc, which the Windows C runtime lacks.
+void Arena::Free::operator()(float* p) const { ::operator delete(p, std::align_val_t{64}); }
 
 float* Arena::reserve(size_t floats) {
   if (floats > cap_) {
     size_t bytes = (floats * sizeof(float) + 63) / 64 * 64;
-    float* p = static_cast<float*>(std::aligned_alloc(64, bytes));
-    if (!p) throw std::bad_alloc();
+    float* p = static_cast<float*>(::operator new(bytes, std::align_val_t{64}));
     data_.reset(p);
     cap_ = floats;
   }
