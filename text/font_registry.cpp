@@ -1,15 +1,12 @@
 #include "text/font_registry.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
 
 #include "platform/platform.h"
 #include "platform/regular_file.h"
 #include "text/embedded_fonts.h"
 #include "text/font_names.h"
-
-namespace fs = std::filesystem;
 
 namespace text {
 
@@ -42,16 +39,11 @@ void scan_font_file(const std::string& path, std::vector<FontEntry>& found) {
 
 void scan_font_folder(const std::string& folder, std::vector<FontEntry>& found, int depth) {
   if (depth >= max_scan_depth || found.size() > max_collected_fonts) return;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const fs::directory_entry& e = *it;
-    const std::string name = e.path().filename().string();
-    std::error_code ec2;
-    if (e.is_directory(ec2)) {
-      scan_font_folder(e.path().string(), found, depth + 1);
-    } else if (has_font_extension(name)) {
-      scan_font_file(e.path().string(), found);
+  for (const platform::FolderEntry& e : platform::folder_entries(folder)) {
+    if (e.is_folder) {
+      scan_font_folder(e.path, found, depth + 1);
+    } else if (has_font_extension(e.name)) {
+      scan_font_file(e.path, found);
     }
   }
 }
