@@ -1,5 +1,6 @@
 // Process-wide RGBA8 targets shared between instances (and between one instance's scaled and debris
 // images) on the same GL context and size. Each user draws and consumes the picture within one frame.
+// Safe to use from the render threads of several contexts at once.
 #pragma once
 #include "render_target.h"
 

@@ -24,8 +24,9 @@ ParamOption::ParamOption(std::string name, std::vector<std::string> elements, in
 }
 
 void ParamOption::SetValue(float v) {
-  // The integer part selects; NaN and values outside the list select the first entry.
-  if (!(v >= 0.f) || v >= static_cast<float>(elements_.size())) v = 0.f;
+  // The integer part selects; values outside the list select the first entry.
+  if (!std::isfinite(v)) return;
+  if (v < 0.f || v >= static_cast<float>(elements_.size())) v = 0.f;
   value_ = static_cast<float>(static_cast<int>(v));
 }
 

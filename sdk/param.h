@@ -1,6 +1,7 @@
 // Host parameters of the quick-start layer: a name, an FFGL type code, a float value and, for text
 // and file parameters, a text. The order in which an effect adds them is the host's index.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +20,11 @@ class Param {
   uint32_t GetType() const { return type_; }
   float GetValue() const { return value_; }
   float GetDefault() const { return default_; }
-  virtual void SetValue(float v) { value_ = v; }
+  // A value that is not a finite number (NaN or infinite, as some hosts send) is refused: the
+  // parameter keeps its value.
+  virtual void SetValue(float v) {
+    if (std::isfinite(v)) value_ = v;
+  }
 
   // Text and file parameters carry text; every other kind answers "".
   virtual bool HasText() const { return false; }
@@ -81,7 +86,7 @@ class ParamOption : public Param {
     return std::make_shared<ParamOption>(std::move(name), std::move(elements), defaultIndex);
   }
   // Stores the selected index; a value whose integer part is negative or not below the number of
-  // entries selects the first entry.
+  // entries selects the first entry. NaN and infinities are refused, as for every kind.
   void SetValue(float v) override;
   const std::vector<std::string>& GetElements() const override { return elements_; }
   ffgl::RangeStruct GetRange() const override { return {0.f, 1.f}; }

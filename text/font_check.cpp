@@ -155,7 +155,8 @@ bool check_gpos(Bytes g) {
 struct GlyphWalk {
   Bytes file;
   const SfntTables& t;
-  int budget = 256;
+  int budget = 256;     // components
+  uint64_t points = 0;  // outline points met so far, components expanded
 };
 
 // Checks one glyph as stb_truetype will read it; `extent` receives the largest absolute coordinate
@@ -180,6 +181,10 @@ bool check_glyph(GlyphWalk& w, uint32_t glyph, int depth, float& extent) {
     const uint64_t ends = 10, nc = uint64_t(contours);
     if (!g.has(ends, 2 * nc + 2)) return false;
     const uint64_t points = 1 + uint64_t(g.u16(ends + 2 * nc - 2));
+    // stb_truetype copies the points gathered so far for every component it adds: the total bounds
+    // both its memory and its quadratic copying.
+    w.points += points;
+    if (w.points > max_glyph_points) return false;
     uint64_t at = ends + 2 * nc + 2 + g.u16(ends + 2 * nc);
     std::vector<uint8_t> flags(points);
     uint8_t f = 0, repeat = 0;
@@ -325,11 +330,13 @@ bool check_font_tables(std::span<const uint8_t> data, uint32_t start, SfntTables
   return true;
 }
 
-bool check_glyph_outline(std::span<const uint8_t> file, const SfntTables& t, uint32_t glyph) {
+bool check_glyph_outline(std::span<const uint8_t> file, const SfntTables& t, uint32_t glyph, uint64_t* points) {
   if (!t.glyf.present()) return true;  // CFF outlines are read through bounded buffers
   GlyphWalk w{{file.data(), file.size()}, t};
   float extent = 0;
-  return check_glyph(w, glyph, 0, extent);
+  const bool ok = check_glyph(w, glyph, 0, extent);
+  if (points) *points = w.points;
+  return ok;
 }
 
 }  // namespace text

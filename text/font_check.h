@@ -34,8 +34,15 @@ int64_t font_offset_for_index(std::span<const uint8_t> file, int index);
 // one or is zero); any other fault rejects the font.
 bool check_font_tables(std::span<const uint8_t> file, uint32_t font_start, SfntTables& out);
 
+// Work bounds of one glyph outline, generous for real fonts (the largest here need a fraction):
+// a TrueType glyph holds at most 65,535 points once its components are expanded (what maxp can
+// declare), and a CFF charstring runs at most 65,536 operations, subroutine calls included.
+inline constexpr uint64_t max_glyph_points = 65535;
+inline constexpr uint64_t max_charstring_operations = 65536;
+
 // Checks that a TrueType glyph's outline, and those of its components, can be read inside the glyf
-// table; components nest at most 6 deep and 256 in all. Glyphs without outline count as fine.
-bool check_glyph_outline(std::span<const uint8_t> file, const SfntTables& t, uint32_t glyph);
+// table; components nest at most 6 deep and 256 in all, with at most max_glyph_points points in
+// all. Glyphs without outline count as fine. `points` (when given) receives the points counted.
+bool check_glyph_outline(std::span<const uint8_t> file, const SfntTables& t, uint32_t glyph, uint64_t* points = nullptr);
 
 }  // namespace text

@@ -19,4 +19,13 @@ struct FontEntry {
   bool is_pixel() const { return data == nullptr && path.empty(); }
 };
 
+// What a font entry draws with, independent of the name it is listed under: the file and the face
+// inside it for an installed font, the compiled-in bytes for an embedded one. Two entries with the
+// same identity draw the same letters.
+inline std::string font_identity(const FontEntry& e) {
+  if (e.is_file()) return "file:" + e.path + "#" + std::to_string(e.face_index);
+  if (e.is_embedded()) return "embedded:" + std::to_string(reinterpret_cast<uintptr_t>(e.data)) + "+" + std::to_string(e.size);
+  return "pixel";
+}
+
 }  // namespace text

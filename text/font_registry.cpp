@@ -1,10 +1,10 @@
 #include "text/font_registry.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "text/embedded_fonts.h"
 #include "text/font_names.h"
 
@@ -14,15 +14,11 @@ namespace {
 
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(std::FILE* f) : f_(f) {}
-  bool read(uint64_t offset, void* dst, size_t n) override {
-    if (offset > uint64_t(INT64_MAX)) return false;
-    if (fseeko(f_, off_t(offset), SEEK_SET) != 0) return false;
-    return std::fread(dst, 1, n, f_) == n;
-  }
+  explicit FileSource(const platform::RegularFile& f) : f_(f) {}
+  bool read(uint64_t offset, void* dst, size_t n) override { return f_.read_at(offset, dst, n); }
 
  private:
-  std::FILE* f_;
+  const platform::RegularFile& f_;
 };
 
 bool has_font_extension(const std::string& name) {
@@ -35,12 +31,8 @@ bool has_font_extension(const std::string& name) {
 }  // namespace
 
 void scan_font_file(const std::string& path, std::vector<FontEntry>& found) {
-  std::FILE* f = platform::open_for_reading(path);  // UTF-8 paths, wide-character on Windows
-  if (!f) return;
-  struct Closer { std::FILE* f; ~Closer() { std::fclose(f); } } closer{f};
-  if (fseeko(f, 0, SEEK_END) != 0) return;
-  const off_t size = ftello(f);
-  if (size < 0 || uint64_t(size) > max_font_file_bytes) return;
+  platform::RegularFile f;
+  if (!f.open(path) || f.size() > max_font_file_bytes) return;
   FileSource src(f);
   read_font_file_names(src, path, found);
 }
@@ -65,10 +57,16 @@ FontRegistry FontRegistry::build(const std::vector<std::string>& font_folders) {
   std::vector<FontEntry> found;
   for (const std::string& folder : font_folders) scan_font_folder(folder, found, 0);
   std::sort(found.begin(), found.end(), [](const FontEntry& a, const FontEntry& b) { return a.name < b.name; });
-  const size_t first_installed = r.entries_.size();
+  // Names stay unique: an installed font is left out when it is named like the entry appended
+  // before it (the first of equal names wins) or like one of the built-in fonts.
+  const size_t built_in = r.entries_.size();
+  const auto named_like_built_in = [&](const std::string& name) {
+    return std::any_of(r.entries_.begin(), r.entries_.begin() + ptrdiff_t(built_in),
+                       [&](const FontEntry& b) { return b.name == name; });
+  };
   for (FontEntry& e : found) {
     if (r.entries_.size() >= max_registry_entries) break;
-    if (r.entries_.size() > first_installed && r.entries_.back().name == e.name) continue;
+    if (e.name == r.entries_.back().name || named_like_built_in(e.name)) continue;
     r.entries_.push_back(std::move(e));
   }
   return r;

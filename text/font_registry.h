@@ -24,7 +24,8 @@ class FontRegistry {
   const std::vector<FontEntry>& entries() const { return entries_; }
 
   // The pixel font and the embedded fonts, then the fonts found in the folders (scanned in
-  // order into one list), sorted by name, first of equal names kept, at most 700 entries in all.
+  // order into one list), sorted by name, first of equal names kept, none named like a built-in
+  // font, at most 700 entries in all.
   static FontRegistry build(const std::vector<std::string>& font_folders);
 
  private:
@@ -39,7 +40,8 @@ const FontRegistry& font_registry();
 // depth 4 and once more than 4000 fonts are collected (checked per folder).
 void scan_font_folder(const std::string& folder, std::vector<FontEntry>& found, int depth = 0);
 
-// Collects the fonts of one .ttf/.otf/.ttc file of at most 64 MiB.
+// Collects the fonts of one .ttf/.otf/.ttc regular file of at most 64 MiB; anything else with a
+// font's name (a FIFO, a device, a socket, also behind a symbolic link) is skipped without blocking.
 void scan_font_file(const std::string& path, std::vector<FontEntry>& found);
 
 }  // namespace text

@@ -8,18 +8,14 @@
 #include "sdk/scoped_bindings.h"
 #include "text/outline_font.h"
 #include "text/pixel_font.h"
+#include "text/utf8.h"
 
 namespace text {
 
 using ffglex::ScopedTextureUpload;
 
-std::string atlas_row_key(const FontEntry& font, std::string_view utf8_text) {
-  std::string key;
-  key.reserve(font.name.size() + 1 + utf8_text.size());
-  key += font.name;
-  key += '\x1F';
-  key += utf8_text;
-  return key;
+AtlasRowKey atlas_row_key(const FontEntry& font, std::string_view utf8_text) {
+  return {font_identity(font), std::string(utf8_text)};
 }
 
 bool render_atlas_line(const FontEntry& font, std::string_view utf8_text, int row_height, LineBitmap& out) {
@@ -56,7 +52,7 @@ void LabelAtlas::ensure(int width, int row_height, int rows) {
   if (texture_ && width == width_ && row_height == row_height_ && rows == rows_) return;
   if (texture_) glDeleteTextures(1, &texture_), texture_ = 0;
   width_ = width, row_height_ = row_height, rows_ = rows;
-  row_keys_.assign(size_t(std::max(rows, 0)), std::string());
+  row_keys_.assign(size_t(std::max(rows, 0)), AtlasRowKey{});
   row_widths_.assign(size_t(std::max(rows, 0)), 0.f);
   if (width < 1 || row_height < 1 || rows < 1) return;
   glGenTextures(1, &texture_);
@@ -74,7 +70,8 @@ void LabelAtlas::ensure(int width, int row_height, int rows) {
 float LabelAtlas::draw_row(int r, const FontEntry& font, std::string_view utf8_text) {
   // rows exist only between ensure() and release()
   if (r < 0 || r >= rows_ || !texture_) return 0.f;
-  std::string key = atlas_row_key(font, utf8_text);
+  utf8_text = utf8_prefix(utf8_text, max_line_code_points);
+  AtlasRowKey key = atlas_row_key(font, utf8_text);
   if (key == row_keys_[size_t(r)]) return row_widths_[size_t(r)];
 
   const int W = width_, R = row_height_;

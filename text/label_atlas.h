@@ -12,6 +12,15 @@
 
 namespace text {
 
+// What an atlas row holds: the identity of the font it was drawn with (not its name, which two
+// fonts may share) and the text. Empty for a cleared row.
+struct AtlasRowKey {
+  std::string font;
+  std::string text;
+  bool operator==(const AtlasRowKey&) const = default;
+  bool empty() const { return font.empty() && text.empty(); }
+};
+
 class LabelAtlas {
  public:
   LabelAtlas() = default;
@@ -24,8 +33,9 @@ class LabelAtlas {
   // Cheap when it already has these dimensions (rows are kept).
   void ensure(int width, int row_height, int rows);
 
-  // Draws text with a font into a row unless the row already holds exactly them. Returns the
-  // row's used width in texels: 0 for an empty or failed line or a row outside the atlas.
+  // Draws text (its first 1,024 code points) with a font into a row unless the row already holds
+  // exactly them. Returns the row's used width in texels: 0 for an empty or failed line or a row
+  // outside the atlas.
   float draw_row(int row, const FontEntry& font, std::string_view utf8_text);
 
   // Deletes the texture and forgets every row; the dimensions stay for the next ensure().
@@ -35,8 +45,8 @@ class LabelAtlas {
   int width() const { return width_; }
   int row_height() const { return row_height_; }
   int rows() const { return rows_; }
-  // What row r holds: font name, U+001F, text; empty for a cleared row.
-  const std::string& row_key(int r) const { return row_keys_[size_t(r)]; }
+  // What row r holds.
+  const AtlasRowKey& row_key(int r) const { return row_keys_[size_t(r)]; }
   float row_width(int r) const { return row_widths_[size_t(r)]; }
   // Rows uploaded since construction.
   uint64_t uploads() const { return uploads_; }
@@ -44,13 +54,13 @@ class LabelAtlas {
  private:
   int width_ = 0, row_height_ = 0, rows_ = 0;
   unsigned int texture_ = 0;
-  std::vector<std::string> row_keys_;
+  std::vector<AtlasRowKey> row_keys_;
   std::vector<float> row_widths_;
   uint64_t uploads_ = 0;
 };
 
 // Key of a row holding text in a font.
-std::string atlas_row_key(const FontEntry& font, std::string_view utf8_text);
+AtlasRowKey atlas_row_key(const FontEntry& font, std::string_view utf8_text);
 
 // The line for an atlas row of the given height: outline fonts at int(0.82 * row height) pixels,
 // the pixel font at the row height. False when an outline font fails.

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <tuple>
 
-#include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "text/embedded_fonts.h"
 #include "text/font_registry.h"
 #include "text/utf8.h"
@@ -21,14 +20,10 @@ constexpr double max_line_pixels = double(1 << 26);
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
-  std::FILE* f = platform::open_for_reading(path);  // UTF-8 paths, wide-character on Windows
-  if (!f) return false;
-  struct Closer { std::FILE* f; ~Closer() { std::fclose(f); } } closer{f};
-  if (fseeko(f, 0, SEEK_END) != 0) return false;
-  const off_t size = ftello(f);
-  if (size < 1 || uint64_t(size) >= max_font_file_bytes || fseeko(f, 0, SEEK_SET) != 0) return false;
-  out.resize(size_t(size));
-  if (std::fread(out.data(), 1, out.size(), f) != out.size()) out.clear();
+  platform::RegularFile f;
+  if (!f.open(path) || f.size() < 1 || f.size() >= max_font_file_bytes) return false;
+  out.resize(size_t(f.size()));
+  if (!f.read_at(0, out.data(), out.size())) out.clear();
   return !out.empty();
 }
 
@@ -110,12 +105,18 @@ int subpixel_phase(float pen_fraction) {
 GlyphBitmap glyph_bitmap(const LoadedFont& font, float scale, uint32_t code_point, float pen_fraction) {
   const int phase = subpixel_phase(pen_fraction);
   GlyphCache& c = glyph_cache();
-  std::lock_guard lock(c.mutex);
   const GlyphKey key{&font, scale, code_point, phase};
-  if (auto it = c.glyphs.find(key); it != c.glyphs.end()) return it->second;
-  if (c.bytes > glyph_cache_budget) c.glyphs.clear(), c.bytes = 0, ++c.clears;
+  {
+    std::lock_guard lock(c.mutex);
+    if (auto it = c.glyphs.find(key); it != c.glyphs.end()) return it->second;
+  }
+  // Rasterised without the lock, so that a slow glyph holds up no other line or instance; two
+  // threads missing the same glyph both draw it and the first to insert it wins.
   GlyphBitmap g;
   if (font.ok) g = rasterise_glyph(font.face, find_glyph(font.face, code_point), scale, float(phase) * 0.125f);
+  std::lock_guard lock(c.mutex);
+  if (auto it = c.glyphs.find(key); it != c.glyphs.end()) return it->second;
+  if (c.bytes > glyph_cache_budget) c.glyphs.clear(), c.bytes = 0, ++c.clears;
   c.bytes += g.pixels.size() + glyph_cache_overhead;
   ++c.rasterised;
   return c.glyphs.emplace(key, std::move(g)).first->second;
@@ -160,7 +161,7 @@ bool render_outline_line(const LoadedFont& primary, const LoadedFont* fallback, 
   const int baseline = int(float(vm.ascent) * scale) + 4;
   const int height = int(float(vm.ascent - vm.descent) * scale) + 8;
 
-  const std::vector<uint32_t> cps = decode_utf8(utf8_text);
+  const std::vector<uint32_t> cps = decode_utf8(utf8_prefix(utf8_text, max_line_code_points));
   const std::vector<bool> marks = fallback_marks(primary, fallback, cps);
   const size_t n = cps.size();
   std::vector<int> glyphs(n);

@@ -41,7 +41,7 @@ const FontEntry& fallback_font_entry();
 int subpixel_phase(float pen_fraction);
 
 // A copy of the cached glyph for (font, scale, code point, phase of the pen fraction),
-// rasterised on a miss. Thread-safe.
+// rasterised on a miss outside the cache's lock. Thread-safe.
 GlyphBitmap glyph_bitmap(const LoadedFont& font, float scale, uint32_t code_point, float pen_fraction);
 
 struct GlyphCacheStats {
@@ -58,7 +58,8 @@ void clear_glyph_cache();
 std::vector<bool> fallback_marks(const LoadedFont& primary, const LoadedFont* fallback, const std::vector<uint32_t>& code_points);
 
 // A line of text whose ascender-to-descender height is pixel_height, with 4 pixels of margin left,
-// right, above and below. False (out untouched) when the font does not load or cannot be measured.
+// right, above and below. Only the first 1,024 code points are drawn. False (out untouched) when the
+// font does not load or cannot be measured.
 bool render_outline_line(const FontEntry& entry, std::string_view utf8_text, int pixel_height, LineBitmap& out);
 bool render_outline_line(const LoadedFont& primary, const LoadedFont* fallback, std::string_view utf8_text,
                          int pixel_height, LineBitmap& out);

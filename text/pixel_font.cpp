@@ -87,7 +87,7 @@ int pixel_glyph_for(uint32_t cp) {
 
 LineBitmap render_pixel_line(std::string_view utf8_text, int row_height) {
   const int u = row_height >= 20 ? row_height / 10 : 1;
-  std::vector<uint32_t> cps = decode_utf8(utf8_text);
+  const std::vector<uint32_t> cps = decode_utf8(utf8_prefix(utf8_text, max_line_code_points));
   const int n = int(cps.size());
   LineBitmap b;
   b.width = std::max(8, u * (6 * n + 1));

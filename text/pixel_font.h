@@ -29,7 +29,8 @@ char transliterate(uint32_t code_point);
 int pixel_glyph_for(uint32_t code_point);
 
 // A line for a row of the given height: dots of u = row_height / 10 pixels (1 below 20),
-// 10 u high with the glyph rows from 2u to 9u, cells 6u wide after a margin of u.
+// 10 u high with the glyph rows from 2u to 9u, cells 6u wide after a margin of u. Only the first
+// 1,024 code points are drawn.
 LineBitmap render_pixel_line(std::string_view utf8_text, int row_height);
 
 }  // namespace text

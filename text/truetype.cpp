@@ -68,6 +68,82 @@ int init_cff_font(stbtt_fontinfo* info, unsigned char* data, int fontstart, cons
 
 }  // namespace
 
+uint64_t charstring_operations(const TrueTypeFont& f, int glyph, uint64_t limit) {
+  // The interpreter's own control flow (stbtt__run_charstring) without the drawing: the same
+  // operand stack, stem hints that size the hint masks, subroutine stack and stops. Where it
+  // would stop on a malformed drawing operator the walk goes on, so it never counts less.
+  const stbtt_fontinfo* info = &f.info;
+  if (!info->cff.size || glyph < 0 || uint32_t(glyph) >= f.tables.num_glyphs) return 0;
+  bool in_header = true, has_subrs = false;
+  int maskbits = 0, depth = 0, sp = 0;
+  float stack[48];
+  stbtt__buf returns[10], subrs = info->subrs, b = stbtt__cff_index_get(info->charstrings, glyph);
+  uint64_t ops = 0;
+  while (b.cursor < b.size) {
+    if (++ops > limit) return ops;
+    bool clear = true;
+    const int b0 = stbtt__buf_get8(&b);
+    switch (b0) {
+      case 0x13:  // hintmask
+      case 0x14:  // cntrmask
+        if (in_header) maskbits += sp / 2;
+        in_header = false;
+        stbtt__buf_skip(&b, (maskbits + 7) / 8);
+        break;
+      case 0x01: case 0x03: case 0x12: case 0x17:  // stems
+        maskbits += sp / 2;
+        break;
+      case 0x15: case 0x04: case 0x16:  // moves
+        in_header = false;
+        break;
+      case 0x0A:  // callsubr
+        if (!has_subrs) {
+          if (info->fdselect.size) subrs = stbtt__cid_get_glyph_subrs(info, glyph);
+          has_subrs = true;
+        }
+        [[fallthrough]];
+      case 0x1D: {  // callgsubr
+        if (sp < 1 || depth >= 10) return ops;
+        const int n = int(stack[--sp]);
+        returns[depth++] = b;
+        b = stbtt__get_subr(b0 == 0x0A ? subrs : info->gsubrs, n);
+        if (b.size == 0) return ops;
+        b.cursor = 0;
+        clear = false;
+        break;
+      }
+      case 0x0B:  // return
+        if (depth <= 0) return ops;
+        b = returns[--depth];
+        clear = false;
+        break;
+      case 0x0E:  // endchar
+        return ops;
+      case 0x0C:  // two-byte operators (flex)
+        stbtt__buf_get8(&b);
+        break;
+      case 0x05: case 0x06: case 0x07: case 0x08: case 0x18: case 0x19: case 0x1A: case 0x1B: case 0x1E: case 0x1F:
+        break;  // lines and curves
+      default: {  // an operand
+        if (b0 != 255 && b0 != 28 && b0 < 32) return ops;
+        float v;
+        if (b0 == 255) {
+          v = float(stbtt_int32(stbtt__buf_get32(&b))) / 0x10000;
+        } else {
+          stbtt__buf_skip(&b, -1);
+          v = float(stbtt_int16(stbtt__cff_int(&b)));
+        }
+        if (sp >= 48) return ops;
+        stack[sp++] = v;
+        clear = false;
+        break;
+      }
+    }
+    if (clear) sp = 0;
+  }
+  return ops;
+}
+
 bool open_truetype(std::span<const uint8_t> bytes, int face_index, TrueTypeFont& out) {
   out = {};
   const int64_t start = font_offset_for_index(bytes, face_index);
@@ -106,6 +182,7 @@ int kern_advance(const TrueTypeFont& f, int glyph1, int glyph2) { return stbtt_G
 GlyphBitmap rasterise_glyph(const TrueTypeFont& f, int glyph, float scale, float shift_x) {
   GlyphBitmap g;
   if (!check_glyph_outline(f.bytes, f.tables, uint32_t(glyph)) || !std::isfinite(scale) || scale <= 0) return g;
+  if (charstring_operations(f, glyph, max_charstring_operations) > max_charstring_operations) return g;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   stbtt_GetGlyphBitmapBoxSubpixel(&f.info, glyph, scale, scale, shift_x, 0.f, &x0, &y0, &x1, &y1);
   g.x0 = x0, g.y0 = y0;

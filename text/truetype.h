@@ -1,6 +1,6 @@
 // stb_truetype behind checked entry points: a font is handed to stb_truetype only after its
 // tables passed check_font_tables, glyph indices are kept below the font's glyph count, and an
-// outline is rasterised only after check_glyph_outline.
+// outline is rasterised only after check_glyph_outline and within the charstring work bound.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -34,8 +34,13 @@ VMetrics vertical_metrics(const TrueTypeFont& f);
 int advance_width(const TrueTypeFont& f, int glyph);
 int kern_advance(const TrueTypeFont& f, int glyph1, int glyph2);
 
+// Operations stb_truetype's charstring interpreter runs to outline a CFF glyph, operands and
+// subroutine calls included, counted up to limit + 1 (0 for TrueType outlines).
+uint64_t charstring_operations(const TrueTypeFont& f, int glyph, uint64_t limit);
+
 // Anti-aliased coverage of a glyph at a scale and horizontal shift (0..1 pixel). Boxes that are
-// empty or 4096 pixels or more in either direction, and unreadable outlines, give an empty bitmap.
+// empty or 4096 pixels or more in either direction, unreadable outlines and outlines past the work
+// bounds of font_check.h give an empty bitmap (the glyph still advances the pen).
 GlyphBitmap rasterise_glyph(const TrueTypeFont& f, int glyph, float scale, float shift_x);
 
 }  // namespace text

@@ -158,7 +158,7 @@ TEST_F(BrandOverlayTest, BrandLinesReachTheShader) {
   int lines = 0;
   EXPECT_GT(inkAndCount(lines), 100) << "the word Live is drawn";
   EXPECT_EQ(lines, 2);
-  EXPECT_NE(overlay->atlas().row_key(1).find("/20"), std::string::npos) << "{DATE} filled in: " << overlay->atlas().row_key(1);
+  EXPECT_NE(overlay->atlas().row_key(1).text.find("/20"), std::string::npos) << "{DATE} filled in: " << overlay->atlas().row_key(1).text;
 
   inst.SetText("Brand_Text", std::string(20, '|'));
   EXPECT_EQ(inkAndCount(lines), 0) << "empty lines draw nothing";

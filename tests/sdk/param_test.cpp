@@ -10,10 +10,25 @@ namespace {
 TEST(ParamTest, OptionSelectsByIntegerPartAndFallsBackToFirstEntry) {
   auto p = ParamOption::Create("Palette", {"a", "b", "c", "d"}, 2);
   EXPECT_EQ(p->GetValue(), 2.f);
-  struct Case { float in, out; } cases[] = {{3.9f, 3.f}, {4.f, 0.f}, {-0.5f, 0.f}, {1.2f, 1.f}, {NAN, 0.f}};
+  struct Case { float in, out; } cases[] = {{3.9f, 3.f}, {4.f, 0.f}, {-0.5f, 0.f}, {1.2f, 1.f},
+                                    {NAN, 1.f}, {INFINITY, 1.f}, {-INFINITY, 1.f}};
   for (auto c : cases) {
     p->SetValue(c.in);
     EXPECT_EQ(p->GetValue(), c.out) << "set " << c.in;
+  }
+}
+
+TEST(ParamTest, NonFiniteValuesAreRefusedByEveryKind) {
+  std::shared_ptr<Param> params[] = {ParamRange::Create("Tint", 0.25f, {0.f, 1.f}), ParamBool::Create("Labels", false),
+                                     ParamOption::Create("Style", {"a", "b", "c"}, 2)};
+  for (auto& p : params) {
+    const float before = p->GetValue();
+    for (float v : {NAN, -NAN, INFINITY, -INFINITY}) {
+      p->SetValue(v);
+      EXPECT_EQ(p->GetValue(), before) << p->GetName() << " set " << v;
+    }
+    p->SetValue(1.f);
+    EXPECT_EQ(p->GetValue(), 1.f) << p->GetName() << " still takes finite values";
   }
 }
 

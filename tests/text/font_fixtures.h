@@ -28,6 +28,18 @@ Bytes collection(const std::vector<Bytes>& fonts);
 // The embedded font file of a family ("Anton", "Be Vietnam Pro Black", ...).
 Bytes embedded_font(std::string_view family);
 
+// A font with outlines in which every printable ASCII character but the space is glyph
+// `letter_glyph`: name (family, Regular), cmap, head, hhea, maxp, hmtx and the outline tables given
+// ("glyf" with "loca" in long offsets, or "CFF ").
+Bytes outline_font(const std::string& family, uint16_t num_glyphs, uint16_t letter_glyph,
+                   const std::vector<std::pair<std::string, Bytes>>& outlines);
+// CFF outlines whose letter glyph calls a global subroutine `fan_out` times, each of which calls
+// the next one `fan_out` times, `levels` levels deep; the last draws a 500-unit square.
+Bytes cff_fan_out_font(const std::string& family, int fan_out, int levels);
+// TrueType outlines whose letter glyph is a composite of `components` copies of one simple glyph
+// of `points` points (a 500-unit square, then points repeating its corner).
+Bytes composite_font(const std::string& family, int components, int points);
+
 // Table record lookup in an sfnt at font_start: {offset, length} or {0, 0}.
 std::pair<uint32_t, uint32_t> find_table(const Bytes& font, const char* tag, uint32_t font_start = 0);
 void put_be16(Bytes& b, size_t at, uint16_t v);

@@ -1,6 +1,7 @@
 #include "text/font_registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,36 @@ TEST(FontRegistry, SortsNamesAndKeepsTheFirstOfEqualNames) {
   EXPECT_EQ(archivo->face_index, 1);
   EXPECT_EQ(archivo->path, (sys.root() / "pair.ttc").string());
   EXPECT_TRUE(archivo->is_file());
+}
+
+TEST(FontRegistry, InstalledFontsNamedLikeBuiltInOnesAreLeftOut) {
+  // "Press Start 2P (Orvel)" sorts first here: it meets the last built-in entry, as in the plain
+  // neighbour rule; "Anton (Orvel)" sorts later and meets the built-in list itself.
+  TempTree tree;
+  tree.add("press.ttf", named_font("Press Start 2P (Orvel)"));
+  tree.add("anton.ttf", named_font("Anton (Orvel)"));
+  tree.add("pixel.ttf", named_font("Built-in Pixel"));
+  tree.add("zz.ttf", named_font("Zed"));
+  const FontRegistry r = FontRegistry::build({tree.root().string()});
+  EXPECT_EQ(installed_names(r), std::vector<std::string>{"Zed"});
+  for (size_t i = 0; i < r.count(); ++i)
+    for (size_t k = i + 1; k < r.count(); ++k) EXPECT_NE(r.entry(i).name, r.entry(k).name) << i << " " << k;
+}
+
+TEST(FontRegistry, ScansOnlyRegularFiles) {
+  // A FIFO would block an ordinary open until a writer comes; devices and sockets are no fonts.
+  TempTree tree;
+  tree.add("real.ttf", named_font("Real"));
+  ASSERT_EQ(mkfifo((tree.root() / "evil.ttf").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", tree.root() / "zero.ttf");
+  fs::create_symlink("/dev/null", tree.root() / "null.otf");
+  fs::create_symlink(tree.root() / "evil.ttf", tree.root() / "link-to-fifo.ttc");
+  fs::create_symlink(tree.root() / "real.ttf", tree.root() / "link-to-real.ttf");
+  const FontRegistry r = FontRegistry::build({tree.root().string()});
+  EXPECT_EQ(installed_names(r), std::vector<std::string>{"Real"});
+  std::vector<FontEntry> found;
+  scan_font_file((tree.root() / "link-to-real.ttf").string(), found);
+  EXPECT_EQ(found.size(), 1u) << "a link to a regular file is read";
 }
 
 TEST(FontRegistry, ScansThreeLevelsBelowEachRoot) {

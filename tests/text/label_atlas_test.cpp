@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "font_fixtures.h"
 #include "gl_test.h"
 #include "text/font_registry.h"
 #include "text/outline_font.h"
@@ -85,7 +86,7 @@ TEST_F(LabelAtlasTest, DrawsTheLineIntoItsRowTopRowFirst) {
       ASSERT_EQ(texel(t, x, 3 * 64 + y), want) << x << "," << y;
     }
   for (int r : {2, 4}) EXPECT_TRUE(row_blank(t, r));
-  EXPECT_EQ(atlas_.row_key(3), std::string("Built-in Pixel\x1F" "HI 42"));
+  EXPECT_EQ(atlas_.row_key(3).text, "HI 42");
 }
 
 TEST_F(LabelAtlasTest, RendersAndUploadsOnlyWhenFontOrTextChanges) {
@@ -102,6 +103,26 @@ TEST_F(LabelAtlasTest, RendersAndUploadsOnlyWhenFontOrTextChanges) {
   EXPECT_EQ(atlas_.uploads(), uploads + 2);
   EXPECT_TRUE(row_blank(read_back(), 0)) << "empty text clears the row";
   EXPECT_EQ(atlas_.draw_row(0, font(1), ""), 0.f);
+  EXPECT_EQ(atlas_.uploads(), uploads + 2);
+}
+
+TEST_F(LabelAtlasTest, RowsFollowTheFontNotItsName) {
+  // An installed font listed under the name of an embedded one: switching between the two redraws.
+  atlas_.ensure(1024, 48, 24);
+  const FontEntry& embedded = font(6);
+  const fixtures::TempTree tree;
+  const FontEntry installed{embedded.name, tree.add("Anton.ttf", fixtures::embedded_font("Anton")).string(), 0, nullptr, 0};
+  const float w = atlas_.draw_row(0, embedded, "Ada Lovelace");
+  const uint64_t uploads = atlas_.uploads();
+  const float w2 = atlas_.draw_row(0, installed, "Ada Lovelace");
+  EXPECT_EQ(atlas_.uploads(), uploads + 1);
+  EXPECT_NE(w2, w);
+  atlas_.draw_row(0, embedded, "Ada Lovelace");
+  EXPECT_EQ(atlas_.uploads(), uploads + 2);
+  // the same font under another name is the same row
+  FontEntry renamed = embedded;
+  renamed.name = "Mono";
+  EXPECT_EQ(atlas_.draw_row(0, renamed, "Ada Lovelace"), w);
   EXPECT_EQ(atlas_.uploads(), uploads + 2);
 }
 
@@ -150,10 +171,10 @@ TEST_F(LabelAtlasTest, EnsureKeepsRowsUnlessTheSizeChanges) {
   const unsigned texture = atlas_.texture();
   atlas_.ensure(1024, 48, 24);
   EXPECT_EQ(atlas_.texture(), texture);
-  EXPECT_EQ(atlas_.row_key(2), std::string("Share Tech Mono (Orvel)\x1F" "keep"));
+  EXPECT_EQ(atlas_.row_key(2), atlas_row_key(font(6), "keep"));
   atlas_.ensure(1024, 48, 12);
   EXPECT_EQ(atlas_.rows(), 12);
-  EXPECT_EQ(atlas_.row_key(2), "");
+  EXPECT_TRUE(atlas_.row_key(2).empty());
   EXPECT_TRUE(row_blank(read_back(), 2));
   const uint64_t uploads = atlas_.uploads();
   atlas_.draw_row(2, font(6), "keep");

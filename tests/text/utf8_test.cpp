@@ -41,5 +41,18 @@ TEST(DecodeUtf8, NeverReadsPastTheEnd) {
   EXPECT_EQ(decode_utf8(std::string_view(buffer).substr(0, 2)), std::vector<uint32_t>{0x007B});
 }
 
+TEST(Utf8Prefix, KeepsWholeDecodingSteps) {
+  struct Case { std::string bytes; size_t max; std::string prefix; } cases[] = {
+      {"Caf\xC3\xA9s", 4, "Caf\xC3\xA9"},
+      {"\xF0\x9F\x98\x80!", 1, "\xF0\x9F\x98\x80"},
+      {"\x80\xBF", 1, "\x80"},
+      {"A\xC3", 5, "A\xC3"},
+      {"abc", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_prefix(c.bytes, c.max), c.prefix) << testing::PrintToString(c.bytes);
+  const std::string long_text(3 * max_line_code_points, 'x');
+  EXPECT_EQ(decode_utf8(utf8_prefix(long_text, max_line_code_points)).size(), max_line_code_points);
+}
+
 }  // namespace
 }  // namespace text
