@@ -6,4 +6,6 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 # A short, fixed fuzz run of the font code that reads installed (outside) font files.
 GLINTMASK_FUZZ_RUNS=${GLINTMASK_FUZZ_RUNS:-10000} scripts/fuzz.sh
+# The detection worker and its hand-off under ThreadSanitizer.
+scripts/tsan.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 1500
