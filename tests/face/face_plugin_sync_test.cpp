@@ -134,6 +134,22 @@ TEST_F(FacePluginSyncTest, NameFromTheListIsDrawnInTheChosenFont) {
   EXPECT_GT(l.u1 - l.u0, 2.f * (a.u1 - a.u0)) << "a longer name runs wider";
 }
 
+TEST_F(FacePluginSyncTest, HostileNamesStillLabelTheFace) {
+  std::string many;
+  while (many.size() < 100000) many += "Ann Lee, ";
+  const std::string cases[] = {
+      std::string(100000, 'W'),                 // one name of 100,000 characters
+      many.substr(0, 100000),                   // 100,000 characters of names
+      "\xC3\x28 \xFF\xFE Bob \xE2\x82, \xC3",  // invalid UTF-8
+  };
+  for (const std::string& names : cases) {
+    auto px = Render("messi5.jpg", {{"Style", 0.f}, {"Label_Mode", 1.f}, {"Font", 1.f}}, names, 4);
+    // four frames in, the face is still fading in: its lines are red but not yet pure accent
+    auto reddish = [](Rgba8 p) { return p.r > 100 && p.r > 2 * p.g + 40 && std::abs(p.g - p.b) <= 3; };
+    EXPECT_GT(Find(px, reddish).count, 100) << "the box and its label plate, names of " << names.size() << " bytes";
+  }
+}
+
 TEST_F(FacePluginSyncTest, OfflineRendersRepeatExactly) {
   auto first = Render("messi5.jpg", {{"Style", 0.f}, {"Grain", 0.5f}}, "", 6);
   auto second = Render("messi5.jpg", {{"Style", 0.f}, {"Grain", 0.5f}}, "", 6);
