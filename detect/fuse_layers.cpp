@@ -1,9 +1,10 @@
-// Graph rewrites that save whole passes over the activations: a ReLU joins the layer before it,
-// a channel pad that only feeds an add disappears (the add treats missing channels as zero), a
-// 1x1 conv whose only consumer is a residual add takes the add into its output loop, and runs of
-// convs become chains computed row by row, taking in the max pools of their residual paths.
+// Graph rewrites that save whole passes over the activations: a ReLU joins the layer before it, a
+// 1x1 conv whose only consumer is a residual add takes the add into its output loop, the head
+// branches of one level become one, and runs of convs become chains computed row by row, taking
+// in the 2x2 max pools between them and those of their residual paths.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "graph.h"
 
@@ -11,11 +12,13 @@ namespace detect {
 namespace {
 
 bool streamable(const Layer& L, bool first) {
-  if (L.up_in2) return false;
-  if (L.kind == OpKind::Depthwise) return L.kh == 3 && L.kw == 3 && L.same && L.stride_h == L.stride_w && L.stride_h <= 2;
+  if (L.kind == OpKind::MaxPool)
+    return !first && L.kh == 2 && L.kw == 2 && L.stride_h == 2 && L.stride_w == 2 && L.pad_t == 0 && L.pad_l == 0;
+  if (L.kind == OpKind::Depthwise)
+    return L.kh == 3 && L.kw == 3 && L.stride_h == L.stride_w && L.stride_h <= 2 && L.pad_t == 1 && L.pad_l == 1;
   if (L.kind != OpKind::Conv) return false;
   if (L.kh == 1 && L.kw == 1 && L.stride_h == 1 && L.stride_w == 1) return true;
-  return first && L.in2 < 0 && L.same && L.kh * L.kw * L.cin <= 196 && L.kh <= 7 && L.kw <= 7;
+  return first && L.in2 < 0 && L.kh * L.kw * L.cin <= 196 && L.kh <= 7 && L.kw <= 7;
 }
 
 std::vector<int> consumer_counts(const Graph& g) {
@@ -24,14 +27,85 @@ std::vector<int> consumer_counts(const Graph& g) {
     if (L.in >= 0) ++n[L.in];
     if (L.in2 >= 0) ++n[L.in2];
   }
-  for (const Head& h : g.heads) { ++n[h.scores]; ++n[h.boxes]; }
+  for (const Head& h : g.heads)
+    for (const HeadOutput* o : {&h.cls, &h.obj, &h.box, &h.kps}) ++n[o->value];
   return n;
+}
+
+bool is_head_output(const Graph& g, int v) {
+  for (const Head& h : g.heads)
+    for (const HeadOutput* o : {&h.cls, &h.obj, &h.box, &h.kps})
+      if (o->value == v) return true;
+  return false;
 }
 
 int producer_of(const Graph& g, int v) {
   for (size_t i = 0; i < g.layers.size(); ++i)
     if (g.layers[i].out == v) return (int)i;
   return -1;
+}
+
+bool is_1x1(const Layer& L) {
+  return L.kind == OpKind::Conv && L.kh == 1 && L.kw == 1 && L.stride_h == 1 && L.stride_w == 1;
+}
+
+// The head branches of one level (each a 1x1 conv then a depthwise conv, read only as a head
+// output) become one such pair over all their channels, 16 for YuNet (1 + 1 + 4 + 10): the level's
+// map is read once instead of four times, and no 8-channel block holds mostly padding.
+void merge_head(Graph& g, Head& h) {
+  HeadOutput* outs[] = {&h.cls, &h.obj, &h.box, &h.kps};
+  const auto counts = consumer_counts(g);
+  std::vector<int> convs, dws;
+  for (HeadOutput* o : outs) {
+    const int d = producer_of(g, o->value);
+    if (d < 0 || o->channel != 0 || counts[o->value] != 1) return;
+    const Layer& D = g.layers[d];
+    const int c = producer_of(g, D.in);
+    if (D.kind != OpKind::Depthwise || D.relu || D.kh != 3 || D.kw != 3 || D.stride_h != 1 || D.stride_w != 1 ||
+        c < 0 || counts[D.in] != 1)
+      return;
+    const Layer& C = g.layers[c];
+    if (!is_1x1(C) || C.relu || C.in2 >= 0 || (!convs.empty() && C.in != g.layers[convs[0]].in)) return;
+    if (!dws.empty() && (D.pad_t != g.layers[dws[0]].pad_t || D.pad_l != g.layers[dws[0]].pad_l ||
+                         D.pad_b != g.layers[dws[0]].pad_b || D.pad_r != g.layers[dws[0]].pad_r))
+      return;
+    convs.push_back(c);
+    dws.push_back(d);
+  }
+  Layer conv = g.layers[convs[0]], dw = g.layers[dws[0]];
+  int total = 0;
+  for (int c : convs) total += g.layers[c].cout;
+  conv.cout = dw.cin = dw.cout = total;
+  conv.weights.clear();
+  conv.bias.clear();
+  dw.bias.clear();
+  dw.weights.assign((size_t)9 * total, 0.f);
+  int at = 0;
+  for (size_t k = 0; k < convs.size(); ++k) {
+    const Layer& C = g.layers[convs[k]];
+    const Layer& D = g.layers[dws[k]];
+    conv.weights.insert(conv.weights.end(), C.weights.begin(), C.weights.end());
+    conv.bias.insert(conv.bias.end(), C.bias.begin(), C.bias.end());
+    dw.bias.insert(dw.bias.end(), D.bias.begin(), D.bias.end());
+    for (int t = 0; t < 9; ++t)
+      std::copy_n(D.weights.begin() + (size_t)t * D.cout, D.cout, dw.weights.begin() + (size_t)t * total + at);
+    *outs[k] = {-1, at};
+    at += C.cout;
+  }
+  conv.out = (int)g.channels.size();
+  dw.in = conv.out;
+  dw.out = conv.out + 1;
+  const std::string name = "head_" + std::to_string(h.stride);
+  g.channels.insert(g.channels.end(), {total, total});
+  g.names.insert(g.names.end(), {name + "_conv", name});
+  for (HeadOutput* o : outs) o->value = dw.out;
+  // The pair runs where the first of the branches ran: its input exists by then.
+  std::vector<int> gone(convs);
+  gone.insert(gone.end(), dws.begin(), dws.end());
+  std::sort(gone.rbegin(), gone.rend());
+  const int first = gone.back();
+  for (int i : gone) g.layers.erase(g.layers.begin() + i);
+  g.layers.insert(g.layers.begin() + first, {std::move(conv), std::move(dw)});
 }
 
 }  // namespace
@@ -42,24 +116,9 @@ void fuse_layers(Graph& g, bool chains) {
     Layer& R = g.layers[i];
     if (R.kind != OpKind::Relu) continue;
     int p = producer_of(g, R.in);
-    if (p < 0 || consumer_counts(g)[R.in] != 1 || g.layers[p].relu || g.layers[p].kind == OpKind::PadChannels) continue;
+    if (p < 0 || consumer_counts(g)[R.in] != 1 || g.layers[p].relu) continue;
     g.layers[p].relu = true;
     g.layers[p].out = R.out;
-    g.layers.erase(g.layers.begin() + i--);
-  }
-  // Channel pads feeding only adds.
-  for (size_t i = 0; i < g.layers.size(); ++i) {
-    Layer& P = g.layers[i];
-    if (P.kind != OpKind::PadChannels) continue;
-    bool only_adds = true;
-    for (const Layer& L : g.layers)
-      if ((L.in == P.out && L.kind != OpKind::Add) || (L.in2 == P.out && L.kind != OpKind::Add)) only_adds = false;
-    for (const Head& h : g.heads) if (h.scores == P.out || h.boxes == P.out) only_adds = false;
-    if (!only_adds) continue;
-    for (Layer& L : g.layers) {
-      if (L.in == P.out) L.in = P.in;
-      if (L.in2 == P.out) L.in2 = P.in;
-    }
     g.layers.erase(g.layers.begin() + i--);
   }
   // Residual add into the 1x1 conv that computes one of its operands.
@@ -85,33 +144,7 @@ void fuse_layers(Graph& g, bool chains) {
       break;
     }
   }
-  // Top-down path: add(relu(conv1x1(lateral)), upsample(coarse)) becomes one conv that reads the
-  // upsampled rows as its residual, so neither addend exists in full. It runs where the add ran.
-  for (size_t i = 0; i < g.layers.size(); ++i) {
-    const Layer& A = g.layers[i];
-    if (A.kind != OpKind::Add || A.relu) continue;
-    auto counts = consumer_counts(g);
-    int pc = producer_of(g, A.in), pr = producer_of(g, A.in2);
-    if (pc >= 0 && g.layers[pc].kind == OpKind::Resize) std::swap(pc, pr);
-    if (pc < 0 || pr < 0 || counts[A.in] != 1 || counts[A.in2] != 1) continue;
-    const Layer& C = g.layers[pc];
-    const Layer& R = g.layers[pr];
-    if (C.kind != OpKind::Conv || C.kh != 1 || C.kw != 1 || C.stride_h != 1 || C.stride_w != 1 || C.in2 >= 0 ||
-        R.kind != OpKind::Resize || R.relu || g.channels[R.in] > C.cout)
-      continue;
-    Layer fused = C;
-    fused.in2 = R.in;
-    fused.up_in2 = true;
-    fused.half_pixel = R.half_pixel;
-    fused.relu_first = C.relu;
-    fused.relu = false;
-    fused.out = A.out;
-    g.layers[i] = std::move(fused);
-    const size_t hi = std::max<size_t>(pc, pr), lo = std::min<size_t>(pc, pr);
-    g.layers.erase(g.layers.begin() + hi);
-    g.layers.erase(g.layers.begin() + lo);
-    i -= 2;
-  }
+  for (Head& h : g.heads) merge_head(g, h);
   // Chains: start at a streamable conv, follow the single consumer while it is streamable; every
   // value inside the chain must be read only inside it (as the next stage's input or a residual).
   for (size_t i = 0; chains && i < g.layers.size(); ++i) {
@@ -131,7 +164,7 @@ void fuse_layers(Graph& g, bool chains) {
     auto foldable_pool = [&](size_t j) {
       const Layer& P = g.layers[j];
       if (P.kind != OpKind::MaxPool || P.relu || P.kh != 2 || P.kw != 2 || P.stride_h != 2 || P.stride_w != 2) return false;
-      for (const Head& h : g.heads) if (h.scores == P.out || h.boxes == P.out) return false;
+      if (is_head_output(g, P.out)) return false;
       bool used = false;
       for (size_t k = 0; k < g.layers.size(); ++k) {
         const Layer& L = g.layers[k];
@@ -152,7 +185,7 @@ void fuse_layers(Graph& g, bool chains) {
         bool escapes = false;
         for (size_t j = 0; j < g.layers.size(); ++j)
           if ((g.layers[j].in == v || g.layers[j].in2 == v) && !inside(j) && !foldable_pool(j)) escapes = true;
-        for (const Head& h : g.heads) if (h.scores == v || h.boxes == v) escapes = true;
+        escapes |= is_head_output(g, v);
         if (escapes) { members.resize(m + 1); cut = true; }
       }
     }

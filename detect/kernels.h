@@ -18,7 +18,7 @@ struct Act {
   int h = 0, w = 0, cs = 0;
 };
 
-enum : int { kNoAct = 0, kRelu = 1, kReluThenAdd = 2 };
+enum : int { kNoAct = 0, kRelu = 1 };
 
 // Conv weights are packed in panels of `panel` output channels (8, or 16 for 512-bit kernels; the
 // last panel of a layer may be 8 wide), each panel [taps][panel width]. Panel p starts at
@@ -31,7 +31,7 @@ inline size_t packed_weight_index(int co, int tap, int taps, int cs, int panel) 
 struct KernelSet {
   const char* name;
   // out = act(in x W + bias [+ res]); W packed in panels (packed_weight_index); res has rcs <= out.cs channels
-  // (missing channels count as zero). act: kNoAct, kRelu (after the residual) or kReluThenAdd.
+  // (missing channels count as zero). act: kNoAct or kRelu (after the residual).
   void (*conv1x1)(const Act& in, int cin, const float* w, const float* bias, const Act& out, const float* res, int rcs, int act);
   // Output rows [oy0, oy1) of a dense k x k conv with few input channels (the stem, at most 196
   // taps); out.p points at row oy0. W packed in panels over kh*kw*cin taps.
@@ -52,9 +52,9 @@ struct KernelSet {
   void (*maxpool2_rows)(const Act& a, const Act& b, const Act& out);
   // out = act(a + b), b with bcs <= out.cs channels; a null `a` counts as zero (copy / channel pad).
   void (*add)(const float* a, const float* b, int bcs, const Act& out, bool relu);
-  // Rows [oy0, oy1) of the bilinear 2x upsampling (out.h x out.w), half-pixel centres or not,
-  // edges clamped; out.p points at row oy0.
-  void (*resize2x)(const Act& in, const Act& out, bool half_pixel, bool relu, int oy0, int oy1);
+  // Rows [oy0, oy1) of the nearest 2x upsampling (every input pixel becomes 2x2 output pixels);
+  // out.p points at row oy0.
+  void (*resize2x)(const Act& in, const Act& out, bool relu, int oy0, int oy1);
   // conv1x1 in 8-bit integers (null when the CPU lacks the instructions): W quantised per output
   // channel (scale wscale, int8 packed as [cout/8][cs/4][8][4] with cs = padded_channels(cin), wsum = the sum of each
   // channel's quantised weights), inputs per pixel over their range. False when cin is too large.

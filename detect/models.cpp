@@ -6,23 +6,30 @@
 
 namespace detect {
 
-std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, bool chains, bool int8) {
-  std::string_view bytes = models::file(model == Model::ShortRange ? "face_detection_short_range.tflite"
-                                                                   : "face_detection_full_range.tflite");
+std::span<const uint8_t> embedded_model() {
+  const std::string_view bytes = models::file("yunet_s.onnx");
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
+std::unique_ptr<Network> load_network(std::span<const uint8_t> onnx, const KernelSet& kernels, bool chains, bool int8,
+                                      std::string* error, int digits) {
   Graph g;
-  std::string error;
-  if (bytes.empty() || !parse_tflite({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, g, error))
+  std::string why;
+  if (!parse_onnx(onnx, g, why)) {
+    if (error) *error = why;
     return nullptr;
+  }
+  if (digits > 0) round_weights(g, digits);
   fuse_layers(g, chains);
   return std::make_unique<Network>(std::move(g), kernels, int8);
 }
 
-const Network* network(Model model, bool int8, bool chains) {
-  static std::once_flag once[2][2][2];
-  static std::unique_ptr<Network> nets[2][2][2];
-  const int m = model == Model::FullRange, q = int8, c = chains;
-  std::call_once(once[m][q][c], [&] { nets[m][q][c] = load_network(model, best_kernels(), chains, int8); });
-  return nets[m][q][c].get();
+const Network* network(bool chains, bool int8) {
+  static std::once_flag once[2][2];
+  static std::unique_ptr<Network> nets[2][2];
+  const int c = chains, q = int8;
+  std::call_once(once[c][q], [&] { nets[c][q] = load_network(embedded_model(), best_kernels(), chains, int8, nullptr, kLibfacedetectionDigits); });
+  return nets[c][q].get();
 }
 
 }  // namespace detect

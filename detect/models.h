@@ -1,19 +1,32 @@
-// The two BlazeFace networks compiled into the library, loaded on first use.
+// The face detection network compiled into the library: YuNet, libfacedetection's own model
+// (yunet_s), loaded on first use.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
 #include "network.h"
 
 namespace detect {
 
-enum class Model { ShortRange, FullRange };
+// The embedded ONNX file.
+std::span<const uint8_t> embedded_model();
 
-// The network for `model` with the fastest kernels this CPU runs, or null when the embedded
-// model cannot be read. Thread-safe; built once per process.
-// int8 = true runs the body's 1x1 convs in 8-bit integers where the CPU can; chains = false
-// runs every layer over whole tensors (faster for small inputs).
-const Network* network(Model model, bool int8 = false, bool chains = true);
+// libfacedetection compiles the model in with its weights rounded to this many significant
+// digits; the detector does the same, so that its records are the library's.
+constexpr int kLibfacedetectionDigits = 3;
 
-// The same network with an explicit kernel set (tests and benchmarks compare kernel builds).
-// `chains` off runs every layer over whole tensors.
-std::unique_ptr<Network> load_network(Model model, const KernelSet& kernels, bool chains = true, bool int8 = false);
+// A network from ONNX bytes with an explicit kernel set (tests and benchmarks compare kernel
+// builds and models). `chains` off runs every layer over whole tensors; `digits` > 0 rounds the
+// weights (round_weights). Null, with a reason in `error` when given, when the file cannot be
+// read or run.
+std::unique_ptr<Network> load_network(std::span<const uint8_t> onnx, const KernelSet& kernels, bool chains = true,
+                                      bool int8 = false, std::string* error = nullptr, int digits = 0);
+
+// The embedded network, weights rounded as libfacedetection's, with the fastest kernels this CPU
+// runs, or null when it cannot be read. Thread-safe; built once per process. int8 = true runs the
+// 1x1 convs in 8-bit integers where the CPU can; chains = false runs every layer over whole tensors.
+const Network* network(bool chains = true, bool int8 = false);
 
 }  // namespace detect

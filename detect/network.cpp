@@ -22,12 +22,7 @@ float* Arena::reserve(size_t floats) {
 
 namespace {
 
-int out_size(int in, int k, int s, bool same) { return same ? (in + s - 1) / s : (in - k + s) / s; }
-int pad_before(int in, int out, int k, int s, bool same) {
-  if (!same) return 0;
-  int total = std::max(0, (out - 1) * s + k - in);
-  return total / 2;
-}
+int out_size(int in, int k, int s, int pad) { return (in + pad - k) / s + 1; }
 bool is_1x1(const Layer& L) { return L.kind == OpKind::Conv && L.kh == 1 && L.kw == 1 && L.stride_h == 1 && L.stride_w == 1; }
 
 // Output shape of a layer (not a chain) from its input shape; h = 0 when the input is unusable.
@@ -36,8 +31,9 @@ TensorShape infer(const Layer& L, const TensorShape& s) {
   TensorShape o{s.h, s.w, L.cout, padded_channels(L.cout)};
   switch (L.kind) {
     case OpKind::Conv: case OpKind::Depthwise: case OpKind::MaxPool:
-      o.h = out_size(s.h, L.kh, L.stride_h, L.same);
-      o.w = out_size(s.w, L.kw, L.stride_w, L.same);
+      if (s.h + L.pad_t + L.pad_b < L.kh || s.w + L.pad_l + L.pad_r < L.kw) return {};
+      o.h = out_size(s.h, L.kh, L.stride_h, L.pad_t + L.pad_b);
+      o.w = out_size(s.w, L.kw, L.stride_w, L.pad_l + L.pad_r);
       break;
     case OpKind::Resize: o.h = 2 * s.h; o.w = 2 * s.w; break;
     default: break;
@@ -96,8 +92,7 @@ struct ChainWalk {
     const Layer& L = stages[k];
     const TensorShape& s = shape[k - 1];
     if (L.kh == 1) { ensure(k - 1, r); return; }
-    int pt = pad_before(s.h, shape[k].h, L.kh, L.stride_h, L.same);
-    int hi = std::min(s.h - 1, r * L.stride_h - pt + L.kh - 1);
+    int hi = std::min(s.h - 1, r * L.stride_h - L.pad_t + L.kh - 1);
     if (hi >= 0) ensure(k - 1, hi);
   }
   void touch(int k, int r) { lag[k] = std::max(lag[k], produced[k] - r); }
@@ -124,7 +119,8 @@ Network::Packed Network::pack(const Layer& L) const {
     for (int co = 0; co < L.cout; ++co)
       for (int t = 0; t < taps; ++t) P.w[packed_weight_index(co, t, taps, cs, k_->panel)] = L.weights[(size_t)co * taps + t];
     bool head = false;
-    for (const Head& h : g_.heads) head |= h.scores == L.out || h.boxes == L.out;
+    for (const Head& h : g_.heads)
+      for (const HeadOutput* o : {&h.cls, &h.obj, &h.box, &h.kps}) head |= o->value == L.out;
     if (int8_ && is_1x1(L) && !head && L.cin <= 512) {
       // [cout/8][ceil(cin/4)][8][4], symmetric per output channel.
       const int groups = padded_channels(L.cin) / 4;
@@ -158,26 +154,7 @@ Network::Packed Network::pack(const Layer& L) const {
 Network::Network(Graph graph, const KernelSet& kernels, bool int8)
     : g_(std::move(graph)), k_(&kernels), int8_(int8 && kernels.conv1x1_q8) {
   for (const Layer& L : g_.layers) packed_.push_back(pack(L));
-  on_demand_.assign(g_.layers.size(), 0);
-  box_layer_.assign(g_.heads.size(), -1);
-  for (size_t h = 0; h < g_.heads.size(); ++h)
-    for (size_t i = 0; i < g_.layers.size(); ++i) {
-      const Layer& L = g_.layers[i];
-      if (L.out != g_.heads[h].boxes) continue;
-      bool read_by_layers = false;
-      for (const Layer& M : g_.layers)
-        for (int v : layer_inputs(M)) read_by_layers |= v == L.out;
-      if (!read_by_layers && is_1x1(L) && L.in2 < 0 && !L.relu && L.cout >= 16 && L.cout % 16 == 0 &&
-          L.weights.size() == (size_t)L.cout * L.cin && L.bias.size() == (size_t)L.cout) {
-        on_demand_[i] = 1;
-        box_layer_[h] = (int)i;
-      }
-    }
-  // The total stride: the nominal input over the smallest feature map.
-  Plan p = plan(g_.in_h, g_.in_w);
-  int smallest = g_.in_h;
-  for (const auto& s : p.shapes) if (s.h > 0) smallest = std::min(smallest, s.h);
-  stride_ = std::max(1, g_.in_h / std::max(1, smallest));
+  stride_ = std::max(1, g_.stride);
 }
 
 Plan Network::plan(int h, int w) const {
@@ -214,9 +191,8 @@ Plan Network::plan(int h, int w) const {
           const Layer& S = L.stages[reader];
           if (S.kh == 1) walk.touch(reader - 1, r);
           else {
-            int pt = pad_before(sh[reader - 1].h, sh[reader].h, S.kh, S.stride_h, S.same);
             for (int ky = 0; ky < S.kh; ++ky) {
-              int iy = r * S.stride_h - pt + ky;
+              int iy = r * S.stride_h - S.pad_t + ky;
               if (iy >= 0 && iy < sh[reader - 1].h) walk.touch(reader - 1, iy);
             }
           }
@@ -242,17 +218,13 @@ Plan Network::plan(int h, int w) const {
     } else {
       TensorShape o = infer(L, p.shapes[L.in]);
       if (o.h <= 0) return p;
-      const int up = L.up_in2 ? 2 : 1;
-      if (L.in2 >= 0 && (p.shapes[L.in2].h * up != o.h || p.shapes[L.in2].w * up != o.w)) return p;
-      if (L.up_in2) scratch_size[i] = (size_t)o.w * p.shapes[L.in2].cs;
+      if (L.in2 >= 0 && (p.shapes[L.in2].h != o.h || p.shapes[L.in2].w != o.w)) return p;
       p.shapes[L.out] = o;
     }
     for (int v : layer_inputs(L)) last_use[v] = (int)i;
   }
-  for (const Head& hd : g_.heads) last_use[hd.scores] = last_use[hd.boxes] = (int)nl;
-  // On-demand box heads read their input after the run.
-  for (size_t i = 0; i < nl; ++i)
-    if (i < on_demand_.size() && on_demand_[i]) last_use[g_.layers[i].in] = (int)nl;
+  for (const Head& hd : g_.heads)
+    for (const HeadOutput* o : {&hd.cls, &hd.obj, &hd.box, &hd.kps}) last_use[o->value] = (int)nl;
   // Placement, largest block first: each block (a value alive from the layer that writes it to
   // the last layer that reads it, or a layer's scratch) takes the lowest offset clear of the
   // blocks already placed whose lifetimes overlap its own.
@@ -292,10 +264,10 @@ Plan Network::plan(int h, int w) const {
 }
 
 void Network::conv1x1(const Layer& L, const Packed& P, const Act& in, const Act& out, const float* res, int rcs) const {
-  if (!P.wq.empty() && !L.relu_first &&
+  if (!P.wq.empty() &&
       k_->conv1x1_q8(in, L.cin, P.wq.data(), P.wscale.data(), P.wcomp.data(), P.bias.data(), out, res, rcs, L.relu))
     return;
-  k_->conv1x1(in, L.cin, P.w.data(), P.bias.data(), out, res, rcs, L.relu_first ? kReluThenAdd : L.relu ? kRelu : kNoAct);
+  k_->conv1x1(in, L.cin, P.w.data(), P.bias.data(), out, res, rcs, L.relu ? kRelu : kNoAct);
 }
 
 Act Network::view(const Plan& plan, float* base, int v) const {
@@ -305,28 +277,8 @@ Act Network::view(const Plan& plan, float* base, int v) const {
 
 float* Network::run(const Plan& plan, Arena& arena) const {
   float* base = arena.reserve(plan.floats);
-  for (size_t i = 0; i < g_.layers.size(); ++i)
-    if (!on_demand_[i]) run_layer(i, plan, base);
+  for (size_t i = 0; i < g_.layers.size(); ++i) run_layer(i, plan, base);
   return base;
-}
-
-void Network::box_regressors(const Plan& plan, float* base, size_t head, int y, int x, int a, float r[16]) const {
-  const int li = box_layer_[head];
-  if (li < 0) {
-    const Act b = view(plan, base, g_.heads[head].boxes);
-    std::copy_n(b.p + ((size_t)y * b.w + x) * b.cs + (size_t)a * 16, 16, r);
-    return;
-  }
-  const Layer& L = g_.layers[li];
-  const Act in = view(plan, base, L.in);
-  const float* px = in.p + ((size_t)y * in.w + x) * in.cs;
-  for (int k = 0; k < 16; ++k) {
-    const int co = a * 16 + k;
-    const float* w = L.weights.data() + (size_t)co * L.cin;
-    float acc = L.bias[co];
-    for (int ci = 0; ci < L.cin; ++ci) acc += px[ci] * w[ci];
-    r[k] = acc;
-  }
 }
 
 void Network::run_layer(size_t i, const Plan& plan, float* base) const {
@@ -340,28 +292,16 @@ void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, floa
   Act in = view(plan, base, L.in), out = view(plan, base, L.out);
   switch (L.kind) {
     case OpKind::Conv:
-      if (is_1x1(L) && L.up_in2) {
-        // The residual is the 2x upsampling of a coarser map, made a row at a time.
-        const Act coarse = view(plan, base, L.in2);
-        float* up = base + plan.scratch[layer_index(L)];
-        for (int y = 0; y < out.h; ++y) {
-          k_->resize2x(coarse, {up, out.h, out.w, coarse.cs}, L.half_pixel, false, y, y + 1);
-          const size_t ri = (size_t)y * in.w * in.cs, ro = (size_t)y * out.w * out.cs;
-          conv1x1(L, P, {in.p + ri, 1, in.w, in.cs}, {out.p + ro, 1, out.w, out.cs}, up, coarse.cs);
-        }
-      } else if (is_1x1(L)) {
+      if (is_1x1(L)) {
         Act res = L.in2 >= 0 ? view(plan, base, L.in2) : Act{};
         conv1x1(L, P, in, out, res.p, res.cs);
       } else {
-        k_->conv_direct(in, L.cin, L.kh, L.kw, L.stride_h, L.stride_w,
-                        pad_before(in.h, out.h, L.kh, L.stride_h, L.same), pad_before(in.w, out.w, L.kw, L.stride_w, L.same),
+        k_->conv_direct(in, L.cin, L.kh, L.kw, L.stride_h, L.stride_w, L.pad_t, L.pad_l,
                         P.w.data(), P.bias.data(), out, 0, out.h, L.relu);
       }
       break;
     case OpKind::Depthwise:
-      k_->depthwise(in, L.kh, L.kw, L.stride_h, L.stride_w,
-                    pad_before(in.h, out.h, L.kh, L.stride_h, L.same), pad_before(in.w, out.w, L.kw, L.stride_w, L.same),
-                    P.w.data(), P.bias.data(), out, L.relu);
+      k_->depthwise(in, L.kh, L.kw, L.stride_h, L.stride_w, L.pad_t, L.pad_l, P.w.data(), P.bias.data(), out, L.relu);
       break;
     case OpKind::MaxPool: k_->maxpool2(in, out, L.relu); break;
     case OpKind::Add: {
@@ -371,8 +311,7 @@ void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, floa
       break;
     }
     case OpKind::Relu: k_->add(nullptr, in.p, in.cs, out, true); break;
-    case OpKind::PadChannels: k_->add(nullptr, in.p, in.cs, out, L.relu); break;
-    case OpKind::Resize: k_->resize2x(in, out, L.half_pixel, L.relu, 0, out.h); break;
+    case OpKind::Resize: k_->resize2x(in, out, L.relu, 0, out.h); break;
     case OpKind::Chain: break;
   }
 }
@@ -405,9 +344,8 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
   auto dw_rows = [&](int k, int r, const float* rows[3]) {
     const Layer& S = C.stages[k];
     const TensorShape& is = k ? sh[k - 1] : plan.shapes[C.in];
-    const int pt = pad_before(is.h, sh[k].h, 3, S.stride_h, true);
     for (int ky = 0; ky < 3; ++ky) {
-      int iy = r * S.stride_h - pt + ky;
+      int iy = r * S.stride_h - S.pad_t + ky;
       rows[ky] = iy >= 0 && iy < is.h ? row(k - 1, iy) : nullptr;
     }
   };
@@ -443,7 +381,7 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
         const Layer& D = C.stages[k - 1];
         const Packed& DP = CP.stages[k - 1];
         const TensorShape& ds = k >= 2 ? sh[k - 2] : plan.shapes[C.in];
-        const int pl = pad_before(ds.w, is.w, 3, D.stride_w, true);
+        const int pl = D.pad_l;
         const float* rows[3];
         dw_rows(k - 1, r, rows);
         constexpr int kChunkFloats = 4096;
@@ -459,13 +397,15 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
         conv1x1(S, P, {row(k - 1, r), 1, is.w, is.cs}, {out, 1, os.w, os.cs}, res, rcs);
       }
     } else if (S.kind == OpKind::Depthwise) {
-      const int pl = pad_before(is.w, os.w, 3, S.stride_w, true);
+      const int pl = S.pad_l;
       const float* rows[3];
       dw_rows(k, r, rows);
       k_->dw3_row(rows, is.w, os.cs, S.stride_w, pl, P.w.data(), P.bias.data(), out, os.w, 0, os.w, S.relu);
+    } else if (S.kind == OpKind::MaxPool) {
+      const Act a{row(k - 1, 2 * r), 1, is.w, is.cs}, b{row(k - 1, std::min(2 * r + 1, is.h - 1)), 1, is.w, is.cs};
+      k_->maxpool2_rows(a, b, {out, 1, os.w, os.cs});
     } else {   // the first stage: a direct conv from memory
-      k_->conv_direct(input, S.cin, S.kh, S.kw, S.stride_h, S.stride_w,
-                      pad_before(is.h, os.h, S.kh, S.stride_h, S.same), pad_before(is.w, os.w, S.kw, S.stride_w, S.same),
+      k_->conv_direct(input, S.cin, S.kh, S.kw, S.stride_h, S.stride_w, S.pad_t, S.pad_l,
                       P.w.data(), P.bias.data(), {out, 1, os.w, os.cs}, r, r + 1, S.relu);
     }
   };

@@ -44,17 +44,13 @@ class Network {
   // Input sizes must be a multiple of this.
   int stride() const { return stride_; }
   Plan plan(int h, int w) const;
-  // Runs the layers; the input (h x w x 3 floats, RGB in [-1,1]) is read from the arena at
+  // Runs the layers; the input (h x w x 3 floats) is read from the arena at
   // plan.offsets[graph().input]. Returns the arena base.
   float* run(const Plan& plan, Arena& arena) const;
   // Runs layer i alone (benchmarks time the layers one by one); base is the reserved arena.
   void run_layer(size_t i, const Plan& plan, float* base) const;
-  // A view of value v after run(). Box heads computed on demand (see box_regressors) hold nothing.
+  // A view of value v after run().
   Act view(const Plan& plan, float* base, int v) const;
-  // The 16 regressors of anchor a of cell (y, x) of head `head` after run(). A box head that is a
-  // plain 1x1 conv is not run with the other layers: only the few anchors whose score passes need
-  // their regressors, which are computed here from the head's input.
-  void box_regressors(const Plan& plan, float* base, size_t head, int y, int x, int a, float r[16]) const;
 
  private:
   struct Packed {
@@ -72,8 +68,6 @@ class Network {
   Graph g_;
   const KernelSet* k_;
   std::vector<Packed> packed_;
-  std::vector<char> on_demand_;    // per layer: a box head left to box_regressors
-  std::vector<int> box_layer_;     // per head: its on-demand box layer, or -1
   int stride_ = 1;
   bool int8_ = false;
 };

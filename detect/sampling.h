@@ -1,6 +1,6 @@
-// Turns 8-bit BGR pixels into the network's input: RGB floats in [-1, 1], NHWC. Tensor pixel
-// (x, y) is centred on source pixel coordinates (ox + x*scale, oy + y*scale), where integer
-// coordinates are pixel centres. Source pixels outside the image count as black (-1).
+// Turns 8-bit BGR pixels into the network's input: B, G, R as floats 0..255, NHWC, 3 floats per
+// pixel, no normalisation. The tensor is at least as large as the (scaled) image; the rest of it,
+// on the right and at the bottom, is zero.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -13,16 +13,8 @@ struct Image {
   long step = 0;   // bytes per row
 };
 
-struct Placement {
-  double ox = 0, oy = 0, scale = 1;
-};
-
-// Bilinear interpolation of the four nearest pixels, without antialiasing (MediaPipe's own
-// resampling for its letterboxed input).
-void sample_bilinear(const Image& img, const Placement& at, float* dst, int th, int tw);
-
-// Area average over each tensor pixel's footprint (scale >= 1): antialiased downscaling; a plain
-// copy at scale 1. `scratch` is reused between calls.
-void sample_area(const Image& img, const Placement& at, float* dst, int th, int tw, std::vector<float>& scratch);
+// Tensor pixel (x, y) covers the source square [x*scale, (x+1)*scale) x [y*scale, (y+1)*scale)
+// and holds its area average (scale >= 1; at 1, a plain copy). `scratch` is reused between calls.
+void fill_input(const Image& img, double scale, float* dst, int th, int tw, std::vector<float>& scratch);
 
 }  // namespace detect

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the font fuzz targets (tests/fuzz) with clang, AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs each for a while, seeded with the embedded fonts. A crash, leak or sanitizer report fails
+# Builds the fuzz targets (tests/fuzz) with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs each for a while, the font targets seeded with the embedded fonts, the model reader with
+# the embedded model. A crash, leak or sanitizer report fails
 # the run and leaves the input in the build folder as fuzz-crash-<target>-*.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]
 #        GLINTMASK_FUZZ_RUNS=N scripts/fuzz.sh   (N inputs per target from a fixed seed and a fresh
@@ -12,7 +13,7 @@ seconds=${1:-60}
 build=${GLINTMASK_FUZZ_BUILD:-build-fuzz}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target font_scan_fuzz font_render_fuzz -j"$(nproc)"
+cmake --build "$build" --target font_scan_fuzz font_render_fuzz onnx_fuzz -j"$(nproc)"
 
 seeds=$build/fuzz-seeds
 mkdir -p "$seeds"
@@ -24,7 +25,13 @@ cp "$seeds"/ShareTechMono_400Regular.ttf "$seeds"/cff-from-glyf.ttf
 offset=$(grep -obUa glyf "$seeds"/cff-from-glyf.ttf | head -n 1 | cut -d: -f1)
 printf 'CFF ' | dd of="$seeds"/cff-from-glyf.ttf bs=1 seek="$offset" conv=notrunc status=none
 
-for target in font_scan_fuzz font_render_fuzz; do
+model_seeds=$build/fuzz-seeds-onnx
+mkdir -p "$model_seeds"
+cp detect/yunet_s.onnx "$model_seeds"/
+
+for target in font_scan_fuzz font_render_fuzz onnx_fuzz; do
+  target_seeds=$seeds
+  [ "$target" = onnx_fuzz ] && target_seeds=$model_seeds
   corpus=$build/fuzz-corpus/$target
   if [ -n "${GLINTMASK_FUZZ_RUNS:-}" ]; then
     rm -rf "$corpus"
@@ -37,7 +44,7 @@ for target in font_scan_fuzz font_render_fuzz; do
   fi
   mkdir -p "$corpus"
   echo "fuzz: $target for $span"
-  "$build/tests/fuzz/$target" "$corpus" "$seeds" "${budget[@]}" \
+  "$build/tests/fuzz/$target" "$corpus" "$target_seeds" "${budget[@]}" \
     -artifact_prefix="$build/fuzz-crash-$target-" -print_final_stats=1 2>"$build/fuzz-$target.log" ||
     { tail -n 60 "$build/fuzz-$target.log"; exit 1; }
   grep -E "stat::number_of_executed_units|cov:" "$build/fuzz-$target.log" | tail -n 2

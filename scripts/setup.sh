@@ -9,7 +9,7 @@ cd "$here"
 apt_packages=(
   build-essential cmake pkg-config
   libglew-dev libstb-dev libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri libgbm1
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libjpeg62-turbo-dev
   unicode-data glslang-tools
   clang libclang-rt-14-dev
 )

@@ -1,5 +1,8 @@
 // Detector speed: facedetect_cnn per call at the five Detection sizes (one thread), one network
-// pass per kernel build, and the time per op kind of the finest pass at 640 x 360.
+// pass per kernel build, and the time per op kind at 640 x 384. Each time comes with the
+// multiply-adds per second it reaches (MAC/s) and the working memory of the calling thread.
+// Times and rates are per CPU second of the calling thread (the same as wall time on an idle
+// machine, and steadier on a shared one).
 // Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
 #include <benchmark/benchmark.h>
 
@@ -8,12 +11,13 @@
 
 #include "detect/detector.h"
 #include "detect/facedetect_cnn.h"
+#include "macs.h"
 #include "photo.h"
 
 namespace {
 
-// A frame of the given size: messi5.jpg (one small face) stretched over it, with astronaut.png's
-// face pasted at two sizes, so the decoder and NMS have work as in a real scene.
+// A frame of the given size: messi5.jpg (a crowd of small faces) stretched over it, with
+// astronaut.png's face pasted at two sizes, so the decoder and NMS have work as in a real scene.
 const Photo& scene(int w, int h) {
   static std::map<std::pair<int, int>, Photo> cache;
   auto& p = cache[{w, h}];
@@ -29,6 +33,12 @@ const Photo& scene(int w, int h) {
 
 const int kSizes[5][2] = {{320, 180}, {640, 360}, {960, 540}, {1280, 720}, {1920, 1080}};
 
+double pass_macs(int w, int h) {
+  const detect::Network* net = detect::network();
+  const int s = net->stride();
+  return multiply_adds(*net, net->plan((h + s - 1) / s * s, (w + s - 1) / s * s));
+}
+
 void BM_FacedetectCnn(benchmark::State& state) {
   const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
   Photo frame = scene(w, h);
@@ -41,51 +51,53 @@ void BM_FacedetectCnn(benchmark::State& state) {
     faces = r ? *r : -1;
     benchmark::DoNotOptimize(r);
   }
-  state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " " + detect::best_kernels().name);
   state.counters["faces"] = faces;
-  state.counters["Mpix/s"] = benchmark::Counter((double)w * h * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MAC/s"] = benchmark::Counter(pass_macs(w, h), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["thread_MB"] = detect::workspace_bytes() / 1048576.0;
 }
-BENCHMARK(BM_FacedetectCnn)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FacedetectCnn)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-// One full-range pass over a 640 x 352 tensor with each kernel build, layers run whole or in
+void run_pass(benchmark::State& state, const detect::Network& net, int h, int w) {
+  detect::Plan plan = net.plan(h, w);
+  detect::Arena arena;
+  float* base = arena.reserve(plan.floats);
+  std::fill(base, base + plan.floats, 0.1f);
+  for (auto _ : state) benchmark::DoNotOptimize(net.run(plan, arena));
+  state.counters["MAC/s"] = benchmark::Counter(multiply_adds(net, plan), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["arena_MB"] = plan.floats * sizeof(float) / 1048576.0;
+}
+
+// One network pass over a 640 x 384 tensor with each kernel build, layers run whole or in
 // row-streamed chains.
-void BM_FullRangePass(benchmark::State& state) {
+void BM_NetworkPass(benchmark::State& state) {
   const auto sets = detect::supported_kernels();
   if ((size_t)state.range(0) >= sets.size()) return state.SkipWithError("kernel build not supported here");
   const detect::KernelSet& k = *sets[state.range(0)];
-  auto net = detect::load_network(detect::Model::FullRange, k, state.range(1) != 0);
-  detect::Plan plan = net->plan(352, 640);
-  detect::Arena arena;
-  float* base = arena.reserve(plan.floats);
-  std::fill(base, base + plan.floats, 0.1f);
-  for (auto _ : state) benchmark::DoNotOptimize(net->run(plan, arena));
+  auto net = detect::load_network(detect::embedded_model(), k, state.range(1) != 0);
+  run_pass(state, *net, 384, 640);
   state.SetLabel(std::string(k.name) + (state.range(1) ? " chains" : " layers"));
 }
-BENCHMARK(BM_FullRangePass)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NetworkPass)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// The same pass with the body's 1x1 convs in 8-bit integers (VNNI), where the CPU has them.
-void BM_FullRangePassInt8(benchmark::State& state) {
-  auto net = detect::load_network(detect::Model::FullRange, detect::best_kernels(), true, true);
+// The same pass with the 1x1 convs in 8-bit integers (VNNI), where the CPU has them.
+void BM_NetworkPassInt8(benchmark::State& state) {
+  auto net = detect::load_network(detect::embedded_model(), detect::best_kernels(), state.range(0) != 0, true);
   if (!net->int8()) return state.SkipWithError("no 8-bit kernels on this CPU");
-  detect::Plan plan = net->plan(352, 640);
-  detect::Arena arena;
-  float* base = arena.reserve(plan.floats);
-  std::fill(base, base + plan.floats, 0.1f);
-  for (auto _ : state) benchmark::DoNotOptimize(net->run(plan, arena));
-  state.SetLabel(std::string(net->kernels().name) + " chains int8");
+  run_pass(state, *net, 384, 640);
+  state.SetLabel(std::string(net->kernels().name) + (state.range(0) ? " chains" : " layers") + " int8");
 }
-BENCHMARK(BM_FullRangePassInt8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NetworkPassInt8)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
-// Time per op kind of the full-range pass over 640 x 360 (the finest pass), with each layer run
-// over whole tensors so that the kinds can be timed apart (the detector streams them in chains).
-void BM_OpKinds640x360(benchmark::State& state) {
-  auto owned = detect::load_network(detect::Model::FullRange, detect::best_kernels(), false);
-  const detect::Network* net = owned.get();
+// Time per op kind of a 640 x 384 pass, each layer run over whole tensors so that the kinds can
+// be timed apart.
+void BM_OpKinds640x384(benchmark::State& state) {
+  auto net = detect::load_network(detect::embedded_model(), detect::best_kernels(), false);
   detect::Plan plan = net->plan(384, 640);
   detect::Arena arena;
   float* base = arena.reserve(plan.floats);
   std::fill(base, base + plan.floats, 0.1f);
-  const char* names[] = {"conv1x1", "conv_stem", "depthwise", "maxpool", "add", "relu", "pad", "resize"};
+  const char* names[] = {"conv1x1", "conv_stem", "depthwise", "maxpool", "add", "relu", "resize"};
   std::map<std::string, double> seconds;
   const auto& layers = net->graph().layers;
   for (auto _ : state) {
@@ -94,15 +106,15 @@ void BM_OpKinds640x360(benchmark::State& state) {
       net->run_layer(i, plan, base);
       auto t1 = std::chrono::steady_clock::now();
       const auto& L = layers[i];
-      int kind = (int)L.kind;
-      std::string name = kind == 0 ? (L.kh == 1 ? names[0] : names[1]) : names[kind + 1];
+      const int kind = (int)L.kind;
+      const std::string name = kind == 0 ? (L.kh == 1 ? names[0] : names[1]) : names[kind + 1];
       seconds[name] += std::chrono::duration<double>(t1 - t0).count();
     }
   }
   for (auto& [name, s] : seconds) state.counters[name + "_ms"] = 1e3 * s / state.iterations();
   state.SetLabel(std::string(net->kernels().name) + " 640x384 tensor");
 }
-BENCHMARK(BM_OpKinds640x360)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpKinds640x384)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,9 @@
-// The engine's parts: kernel builds agree, the model reader survives damaged files, weighted NMS
-// merges as MediaPipe does, and the pass plan covers the frame.
+// The engine's parts: kernel builds and chains agree, the 8-bit conv stays within quantisation,
+// the selection follows libfacedetection, large frames are reduced.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <detect_models.h>
 
 #include "detect/detector.h"
 #include "detect/graph.h"
@@ -15,79 +14,45 @@ namespace {
 using detect::Candidate;
 
 // Every kernel build, with layers run whole or streamed row by row in chains, must compute the
-// same network outputs as the portable build running whole layers, at a size that is not the
-// nominal one and has edges on every side.
+// same head outputs as the portable build running whole layers, on an input with zero padding.
 TEST(EngineTest, KernelBuildsAndChainsAgree) {
   Photo p = load_photo(DETECT_DATA("sergey.png"));
   ASSERT_FALSE(p.empty());
-  for (auto model : {detect::Model::ShortRange, detect::Model::FullRange}) {
-    std::vector<std::unique_ptr<detect::Network>> nets;
-    for (const detect::KernelSet* k : detect::supported_kernels())
-      for (bool chains : {false, true}) nets.push_back(detect::load_network(model, *k, chains));
-    const int h = 3 * nets[0]->stride(), w = 5 * nets[0]->stride();
-    const size_t variants = nets.size();
-    std::vector<std::vector<float>> out(variants);
-    for (size_t n = 0; n < variants; ++n) {
-      ASSERT_TRUE(nets[n]);
-      detect::Plan plan = nets[n]->plan(h, w);
-      ASSERT_TRUE(plan.valid);
-      detect::Arena arena;
-      std::vector<float> scratch;
-      float* base = arena.reserve(plan.floats);
-      std::fill(base, base + plan.floats, NAN);   // nothing may read memory it did not write
-      detect::sample_area(p.image(), {100, 150, 3.0}, base + plan.offsets[nets[n]->graph().input], h, w, scratch);
-      nets[n]->run(plan, arena);
-      const auto& heads = nets[n]->graph().heads;
-      for (size_t hi = 0; hi < heads.size(); ++hi) {
-        detect::Act s = nets[n]->view(plan, base, heads[hi].scores);
-        const int anchors = nets[n]->graph().channels[heads[hi].scores];
-        for (int y = 0; y < s.h; ++y)
-          for (int x = 0; x < s.w; ++x)
-            for (int a = 0; a < anchors; ++a) {
-              float r[16];
-              nets[n]->box_regressors(plan, base, hi, y, x, a, r);
-              out[n].push_back(s.p[((size_t)y * s.w + x) * s.cs + a]);
-              out[n].insert(out[n].end(), r, r + 16);
-            }
+  std::vector<std::unique_ptr<detect::Network>> nets;
+  for (const detect::KernelSet* k : detect::supported_kernels())
+    for (bool chains : {false, true}) nets.push_back(detect::load_network(detect::embedded_model(), *k, chains));
+  ASSERT_TRUE(nets[0]);
+  const int h = 3 * nets[0]->stride(), w = 5 * nets[0]->stride();
+  const size_t variants = nets.size();
+  std::vector<std::vector<float>> out(variants);
+  std::vector<float> scratch;
+  for (size_t n = 0; n < variants; ++n) {
+    ASSERT_TRUE(nets[n]);
+    detect::Plan plan = nets[n]->plan(h, w);
+    ASSERT_TRUE(plan.valid);
+    detect::Arena arena;
+    float* base = arena.reserve(plan.floats);
+    std::fill(base, base + plan.floats, NAN);   // nothing may read memory it did not write
+    // sergey.png scaled down 4.3x: 140 x 140 pixels, padded with zeros to 160 x 96.
+    detect::fill_input(p.image(), 4.3, base + plan.offsets[nets[n]->graph().input], h, w, scratch);
+    nets[n]->run(plan, arena);
+    using H = detect::Head;
+    for (const H& hd : nets[n]->graph().heads)
+      for (auto [o, channels] : {std::pair{&hd.cls, H::kClsChannels}, {&hd.obj, H::kObjChannels},
+                                 {&hd.box, H::kBoxChannels}, {&hd.kps, H::kKpsChannels}}) {
+        const detect::Act a = nets[n]->view(plan, base, o->value);
+        for (int cell = 0; cell < a.h * a.w; ++cell)
+          for (int c = 0; c < channels; ++c) out[n].push_back(a.p[(size_t)cell * a.cs + o->channel + c]);
       }
-    }
-    for (size_t n = 1; n < variants; ++n) {
-      ASSERT_EQ(out[n].size(), out[0].size());
-      double worst = 0;
-      for (size_t i = 0; i < out[0].size(); ++i) {
-        double d = std::fabs(out[n][i] - out[0][i]);
-        if (!(d <= worst)) worst = d;   // keeps a NaN
-      }
-      EXPECT_LT(worst, 2e-3) << nets[n]->kernels().name << (n % 2 ? " chains" : " layers") << ", model " << (int)model;
-    }
   }
-}
-
-// A damaged or truncated model file is refused (or read) without reading out of bounds.
-TEST(EngineTest, ModelReaderRejectsDamagedFiles) {
-  std::string_view file = models::file("face_detection_short_range.tflite");
-  ASSERT_FALSE(file.empty());
-  std::vector<uint8_t> bytes(file.begin(), file.end());
-  detect::Graph g;
-  std::string error;
-  ASSERT_TRUE(detect::parse_tflite(bytes, g, error)) << error;
-  for (size_t cut : {size_t{0}, size_t{7}, size_t{64}, bytes.size() / 3, bytes.size() - 5000}) {
-    std::vector<uint8_t> head(bytes.begin(), bytes.begin() + cut);
-    EXPECT_FALSE(detect::parse_tflite(head, g, error)) << "cut at " << cut;
-  }
-  // Overwrite runs of bytes across the structure part of the file with hostile offsets.
-  uint32_t seed = 12345;
-  for (int trial = 0; trial < 300; ++trial) {
-    std::vector<uint8_t> bad = bytes;
-    seed = seed * 1664525u + 1013904223u;
-    size_t at = seed % bad.size();
-    for (size_t k = at; k < std::min(bad.size(), at + 4); ++k) bad[k] = (uint8_t)(seed >> (8 * (k - at)));
-    detect::parse_tflite(bad, g, error);
-    if (trial % 2) {
-      uint32_t big = 0x7ffffff0u;
-      memcpy(&bad[at & ~size_t{3}], &big, 4);
-      detect::parse_tflite(bad, g, error);
+  for (size_t n = 1; n < variants; ++n) {
+    ASSERT_EQ(out[n].size(), out[0].size());
+    double worst = 0;
+    for (size_t i = 0; i < out[0].size(); ++i) {
+      double d = std::fabs(out[n][i] - out[0][i]) / std::max(1.f, std::fabs(out[0][i]));
+      if (!(d <= worst)) worst = d;   // keeps a NaN
     }
+    EXPECT_LT(worst, 1e-4) << nets[n]->kernels().name << (n % 2 ? " chains" : " layers");
   }
 }
 
@@ -131,55 +96,62 @@ TEST(EngineTest, Int8ConvMatchesFloatWithinQuantisation) {
   }
 }
 
-Candidate box(float score, float x, float y, float size, float kp = 0) {
+Candidate box(float score, float x, float y, float size) {
   Candidate c;
   c.score = score;
   c.x0 = x;
   c.y0 = y;
   c.x1 = x + size;
   c.y1 = y + size;
-  for (float& k : c.kp) k = kp;
+  c.kp[0] = x;   // tells the boxes apart
   return c;
 }
 
-TEST(EngineTest, WeightedNmsMergesOverlapsByScore) {
-  // Two overlapping boxes (IoU 0.82) and one apart.
-  std::vector<Candidate> in{box(0.6f, 10, 0, 100, 20), box(0.9f, 0, 0, 100, 10), box(0.7f, 300, 300, 50, 5)}, out;
-  detect::weighted_nms(in, 0.3f, out);
-  ASSERT_EQ(out.size(), 2u);
-  EXPECT_FLOAT_EQ(out[0].score, 0.9f);                          // the best score is kept
-  EXPECT_NEAR(out[0].x0, (0.9f * 0 + 0.6f * 10) / 1.5f, 1e-4);  // corners and points weighted by score
-  EXPECT_NEAR(out[0].x1, (0.9f * 100 + 0.6f * 110) / 1.5f, 1e-4);
-  EXPECT_NEAR(out[0].kp[3], (0.9f * 10 + 0.6f * 20) / 1.5f, 1e-4);
-  EXPECT_FLOAT_EQ(out[1].score, 0.7f);
-  EXPECT_FLOAT_EQ(out[1].x0, 300);
+TEST(EngineTest, IouHasNoPlusOneAndTouchingBoxesDoNotOverlap) {
+  EXPECT_FLOAT_EQ(detect::iou(box(1, 0, 0, 10), box(1, 5, 0, 10)), 50.f / 150.f);
+  EXPECT_EQ(detect::iou(box(1, 0, 0, 10), box(1, 10, 0, 10)), 0.f);
+  EXPECT_EQ(detect::iou(box(1, 0, 0, 10), box(1, 0, 10, 10)), 0.f);
+  EXPECT_FLOAT_EQ(detect::iou(box(1, 3, 3, 4), box(1, 3, 3, 4)), 1.f);
 }
 
-TEST(EngineTest, WeightedNmsMergesOnlyAboveThreshold) {
-  // Boxes of 100 shifted so that IoU is 1/3 (merges), 0.299 and 0 (kept apart).
-  for (auto [shift, merged] : {std::pair{50.f, true}, {54.f, false}, {100.f, false}}) {
-    std::vector<Candidate> in{box(0.9f, 0, 0, 100), box(0.8f, shift, 0, 100)}, out;
-    const float overlap = detect::iou(in[0], in[1]);
-    detect::weighted_nms(in, 0.3f, out);
-    EXPECT_EQ(out.size(), merged ? 1u : 2u) << "IoU " << overlap;
+// Greedy NMS: best first, ties in candidate order, a box is dropped only when it overlaps a kept
+// one by more than the threshold, then the count cap.
+TEST(EngineTest, SelectionKeepsLibfacedetectionsOrderAndOverlapRule) {
+  std::vector<uint32_t> order;
+  std::vector<Candidate> out;
+  // Boxes of 100 shifted by 38 (IoU 0.449: kept) and 37 (IoU 0.460: dropped) from a better one.
+  for (auto [shift, kept] : {std::pair{38.f, 2u}, {37.f, 1u}}) {
+    std::vector<Candidate> in{box(0.5f, shift, 0, 100), box(0.9f, 0, 0, 100)};
+    detect::select_faces(in, 0.45f, 1000, 512, order, out);
+    ASSERT_EQ(out.size(), kept) << "IoU " << detect::iou(in[0], in[1]);
+    EXPECT_EQ(out[0].score, 0.9f);
   }
+  // Equal scores keep their candidate order, whichever way a sort would swap them.
+  std::vector<Candidate> ties;
+  for (int i = 0; i < 40; ++i) ties.push_back(box(i % 3 == 0 ? 0.7f : 0.3f, 200.f * i, 0, 50));
+  detect::select_faces(ties, 0.45f, 1000, 512, order, out);
+  ASSERT_EQ(out.size(), ties.size());
+  for (size_t i = 1; i < out.size(); ++i)
+    EXPECT_TRUE(out[i].score < out[i - 1].score || out[i - 1].kp[0] < out[i].kp[0]) << "equal scores swapped at " << i;
+  EXPECT_EQ(out[13].score, 0.7f);
+  EXPECT_EQ(out[14].score, 0.3f);
+  // Only the best top_k enter the walk, and at most max_out come out.
+  detect::select_faces(ties, 0.45f, 10, 512, order, out);
+  EXPECT_EQ(out.size(), 10u);
+  EXPECT_EQ(out.back().score, 0.7f);
+  detect::select_faces(ties, 0.45f, 1000, 5, order, out);
+  EXPECT_EQ(out.size(), 5u);
 }
 
-TEST(EngineTest, PassPlanCoversFrameAtItsOwnSizeFirst) {
-  struct Case { int w, h, levels; } cases[] = {{640, 360, 2}, {320, 180, 1}, {1920, 1080, 3}, {64, 64, 1}};
+TEST(EngineTest, LargeFramesAreReducedToTheBudget) {
+  struct Case { int w, h; double min_scale, max_scale; } cases[] = {
+      {1920, 1080, 1, 1}, {640, 360, 1, 1}, {1, 20000, 4.88, 4.89}, {6000, 4000, 3.3, 3.4}, {30000, 800, 7.3, 7.4}};
   for (const Case& c : cases) {
-    auto passes = detect::plan_passes(c.w, c.h);
-    ASSERT_EQ((int)passes.size(), c.levels + 1) << c.w << "x" << c.h;
-    EXPECT_EQ(passes[0].at.scale, 1.0);
-    EXPECT_GE(passes[0].tw, c.w);
-    EXPECT_GE(passes[0].th, c.h);
-    EXPECT_EQ(passes[0].tw % 32, 0);
-    EXPECT_EQ(passes[0].th % 32, 0);
-    EXPECT_LT(passes[0].tw, c.w + 32);
-    EXPECT_EQ(passes.back().model, detect::Model::ShortRange);
-    for (size_t i = 1; i + 1 < passes.size(); ++i) EXPECT_EQ(passes[i].at.scale, 4 * passes[i - 1].at.scale);
+    const double s = detect::frame_scale(c.w, c.h);
+    EXPECT_GE(s, c.min_scale) << c.w << "x" << c.h;
+    EXPECT_LE(s, c.max_scale) << c.w << "x" << c.h;
+    EXPECT_LE(std::ceil(c.w / s) * std::ceil(c.h / s), 1.01 * detect::kMaxPixels);
   }
-  EXPECT_TRUE(detect::plan_passes(0, 100).empty());
 }
 
 }  // namespace

@@ -2,13 +2,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include <jpeglib.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+namespace {
+
+// JPEG through libjpeg-turbo with its default decoding (accurate integer IDCT, smooth chroma
+// upsampling), as the reference figures were made: other decoders give slightly different bytes.
+Photo load_jpeg(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return {};
+  jpeg_decompress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  err.error_exit = [](j_common_ptr) { throw std::runtime_error("jpeg"); };
+  Photo p;
+  try {
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file.get());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    p.width = (int)info.output_width;
+    p.height = (int)info.output_height;
+    p.bgr.resize((size_t)p.width * p.height * 3);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = &p.bgr[(size_t)info.output_scanline * p.width * 3];
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+  } catch (const std::runtime_error&) {
+    p = {};
+  }
+  jpeg_destroy_decompress(&info);
+  for (size_t i = 0; i < p.bgr.size(); i += 3) std::swap(p.bgr[i], p.bgr[i + 2]);
+  return p;
+}
+
+}  // namespace
+
 Photo load_photo(const std::string& path) {
+  const std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+  if (ext == ".jpg" || ext == "jpeg" || ext == ".JPG") return load_jpeg(path);
   Photo p;
   int n = 0;
   unsigned char* rgb = stbi_load(path.c_str(), &p.width, &p.height, &n, 3);

@@ -37,5 +37,5 @@ Photo clutter_background(const Photo& astronaut);
 
 float box_iou(const FaceBox& a, const FaceBox& b);
 
-#define DETECT_DATA(name) GLINTMASK_SOURCE_DIR "/../shared/data/" name
+#define DETECT_DATA(name) GLINTMASK_SOURCE_DIR "/tests/detect/data/" name
 #define DETECT_PHOTO(name) GLINTMASK_SOURCE_DIR "/.cache/photos/" name
