@@ -67,18 +67,38 @@ bool PluginInstance::Process(const ffgl::FFGLTextureStruct* input, unsigned host
   return LoadedPlugin().call(ffgl::FF_PROCESS_OPENGL, in, id_).UIntValue == ffgl::FF_SUCCESS;
 }
 
-std::unique_ptr<gltest::InputTexture> PhotoTexture(const std::string& name, int* width, int* height) {
-  int w = 0, h = 0, channels = 0;
+namespace {
+// Rows bottom-up, as a texture holds them.
+std::vector<gltest::Rgba8> LoadPhoto(const std::string& name, int& w, int& h) {
+  int channels = 0;
   unsigned char* data = stbi_load((std::string(GLINTMASK_SOURCE_DIR "/.cache/photos/") + name).c_str(), &w, &h,
                                   &channels, 4);
-  if (!data) return nullptr;
+  if (!data) return {};
   std::vector<gltest::Rgba8> px(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y)  // textures run bottom-up
+  for (int y = 0; y < h; ++y)
     std::memcpy(&px[size_t(h - 1 - y) * size_t(w)], data + size_t(y) * size_t(w) * 4, size_t(w) * 4);
   stbi_image_free(data);
+  return px;
+}
+}  // namespace
+
+std::unique_ptr<gltest::InputTexture> PhotoTexture(const std::string& name, int* width, int* height) {
+  int w = 0, h = 0;
+  std::vector<gltest::Rgba8> px = LoadPhoto(name, w, h);
+  if (px.empty()) return nullptr;
   if (width) *width = w;
   if (height) *height = h;
   return std::make_unique<gltest::InputTexture>(w, h, px);
+}
+
+std::unique_ptr<gltest::InputTexture> HalfPhotoTexture(const std::string& name) {
+  int w = 0, h = 0;
+  std::vector<gltest::Rgba8> px = LoadPhoto(name, w, h);
+  if (px.empty()) return nullptr;
+  std::vector<gltest::Rgba8> canvas(px.size(), gltest::Rgba8{128, 128, 128, 255});
+  for (int y = 0; y < h / 2; ++y)
+    for (int x = 0; x < w / 2; ++x) canvas[size_t(y) * w + size_t(x + w / 4)] = px[size_t(2 * y) * w + size_t(2 * x)];
+  return std::make_unique<gltest::InputTexture>(w, h, canvas);
 }
 
 int ThreadCount() {

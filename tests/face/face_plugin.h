@@ -34,6 +34,10 @@ class PluginInstance {
 // A photograph from .cache/photos as an RGBA input texture of its own size; null when missing.
 std::unique_ptr<gltest::InputTexture> PhotoTexture(const std::string& name, int* width = nullptr, int* height = nullptr);
 
+// The photograph at half its size, centred at the bottom of a grey canvas of its full size: its
+// faces lower down, with room above them for labels.
+std::unique_ptr<gltest::InputTexture> HalfPhotoTexture(const std::string& name);
+
 // Threads of this process.
 int ThreadCount();
 

@@ -38,7 +38,8 @@ class FacePluginSyncTest : public testsupport::GLTest {
     out.Bind();
     PluginInstance inst(kW, kH);
     EXPECT_TRUE(inst.ok());
-    auto input = facetest::PhotoTexture(photo);
+    auto input = std::string(photo) == "half astronaut" ? facetest::HalfPhotoTexture("astronaut.png")
+                                                         : facetest::PhotoTexture(photo);
     if (!input) {
       ADD_FAILURE() << "missing photo " << photo;
       return {};
@@ -59,12 +60,12 @@ class FacePluginSyncTest : public testsupport::GLTest {
     int count = 0;
     float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
   };
-  // Where the pixels matching `is` lie, in output texture coordinates (v up).
+  // Where the pixels matching `is` lie between u0 and u1, in output texture coordinates (v up).
   template <class Pred>
-  static Region Find(const std::vector<Rgba8>& px, Pred is) {
+  static Region Find(const std::vector<Rgba8>& px, Pred is, float uFrom = 0, float uTo = 1) {
     Region r;
     for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x)
+      for (int x = int(uFrom * kW); x < int(uTo * kW); ++x)
         if (is(px[size_t(y) * kW + x])) {
           ++r.count;
           r.u0 = std::min(r.u0, x / float(kW)), r.u1 = std::max(r.u1, (x + 1) / float(kW));
@@ -123,12 +124,19 @@ TEST_F(FacePluginSyncTest, FaceCardCutsTheFaceOutUnderItsName) {
 bool LabelInk(Rgba8 p) { return p.r >= 15 && p.r < 128 && p.g <= 15 && p.b <= 15 && p.r > 3 * p.g + 10; }
 
 TEST_F(FacePluginSyncTest, NameFromTheListIsDrawnInTheChosenFont) {
-  auto anton = Render("messi5.jpg", {{"Style", 0.f}, {"Label_Size", 2.f}, {"Label_Mode", 1.f}, {"Font", 1.f}}, "ZED, ZOE");
-  auto pixel = Render("messi5.jpg", {{"Style", 0.f}, {"Label_Size", 2.f}, {"Label_Mode", 1.f}, {"Font", 8.f}}, "ZED, ZOE");
-  auto longer = Render("messi5.jpg", {{"Style", 0.f}, {"Label_Size", 2.f}, {"Label_Mode", 1.f}, {"Font", 1.f}}, "ZEDEKIAH WOLFGANG");
-  Region a = Find(anton, LabelInk), p = Find(pixel, LabelInk), l = Find(longer, LabelInk);
+  // The astronaut at half size in the lower middle of the picture: her face around u 0.43..0.51,
+  // v 0.3..0.47, and room above it for the label.
+  // Only her label is looked at: the detector may find a face in the clutter beside her too.
+  const std::initializer_list<std::pair<const char*, float>> settings = {
+      {"Style", 0.f}, {"Label_Size", 2.f}, {"Label_Mode", 1.f}, {"Font", 1.f}};
+  auto anton = Render("half astronaut", settings, "ZED");
+  auto longer = Render("half astronaut", settings, "ZEDEKIAH WOLFGANG");
+  auto pixel = Render("half astronaut", {{"Style", 0.f}, {"Label_Size", 2.f}, {"Label_Mode", 1.f}, {"Font", 8.f}}, "ZED");
+  Region a = Find(anton, LabelInk, 0.3f, 0.6f), p = Find(pixel, LabelInk, 0.3f, 0.6f);
+  Region l = Find(longer, LabelInk, 0.2f, 0.7f);
   EXPECT_GT(a.count, 20) << "letters on the plate";
-  EXPECT_GT(a.v0, 0.6f) << "above the face";
+  EXPECT_GT(a.v0, 0.45f) << "above the face";
+  EXPECT_LT(a.v1, 0.65f);
   EXPECT_GT(p.count, 20);
   EXPECT_FALSE(Same(anton, pixel)) << "Anton and Press Start 2P draw different letters";
   EXPECT_GT(l.u1 - l.u0, 2.f * (a.u1 - a.u0)) << "a longer name runs wider";
