@@ -1,8 +1,9 @@
-// The per-frame pass sequence: stab, fields, hist, pre, state, main, blit.
+// The per-frame pass sequence: stab, fields, hist, pre, state, main, blit, debris.
 #include <algorithm>
 #include <cmath>
 
 #include "fx_base.h"
+#include "plugin_info.h"
 #include "scoped_bindings.h"
 #include "shaders_embedded.h"
 
@@ -102,6 +103,8 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
   in.lumaKey = ParamValue("Luma_Key", 0.12f);
 
   glGetIntegerv(GL_VIEWPORT, in.vp);
+  perf_.BeginFrame(*perfEnv_);
+  PassTimer& passTimes = ProcessPassTimer();
   int w = in.vp[2], h = in.vp[3];
   in.scale = RenderScale(RoundHalfAway(ParamValue("Render_Scale", 0.f)), w, h);  // missing: automatic
   in.scaled = ScaledSize(w, h, in.scale);
@@ -109,20 +112,32 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
   in.now = GetHostTime();
   in.beatClock = beat_.Update(GetBarPhase());
 
+  passTimes.Mark(Pass::kStab);
   in.input = StabPass(in);
+  passTimes.Mark(Pass::kFields);
   FieldPasses(in);
   glViewport(in.vp[0], in.vp[1], in.vp[2], in.vp[3]);
   AfterFields();
 
+  passTimes.Mark(Pass::kHist);
   if (historyCount_ > 0) HistoryPass(in);
+  passTimes.Mark(Pass::kPre);
   if (pre_) PrePass(in);
+  passTimes.Mark(Pass::kState);
   if (state_) StatePass(in);
 
-  // main: into the scaled image when rendering below full size, else straight into the host's framebuffer
+  passTimes.Mark(Pass::kMain);
+  // main: into the debris image while debris is on, into the scaled image when rendering below full
+  // size, else straight into the host's framebuffer
   GLint hostFBO = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFBO);
   const RenderTarget* offscreen = nullptr;
-  if (in.scale < 0.999f) {
+  bool debris = false;
+  if (RoundHalfAway(ParamValue("Material", 0.f)) != 0 && ParamValue("Debris", 0.f) > 0.001f) {
+    offscreen = debris_.Prepare(in.scaled.w, in.scaled.h);
+    debris = offscreen != nullptr;
+  }
+  if (!offscreen && in.scale < 0.999f) {
     if (!blitProgram_.IsReady() && !blitFailed_) {
       blitFailed_ = !blitProgram_.Compile(shaders::file("pass/vertex.glsl"), shaders::file("pass/blit.glsl"));
     }
@@ -200,7 +215,8 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
           kUnitEcho + 1, kUnitEcho + 2, kUnitEcho + 3, kUnitInertia});
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(hostFBO));
 
-  if (offscreen) {  // blit
+  passTimes.Mark(Pass::kBlit);
+  if (offscreen && !debris) {  // blit
     glViewport(in.vp[0], in.vp[1], in.vp[2], in.vp[3]);
     blitProgram_.Use();
     Bind(0, offscreen->texture);
@@ -208,8 +224,28 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
     quad_.Draw();
     Unbind({0});
   }
+  passTimes.Mark(Pass::kDebris);
+  if (debris) DebrisPass(in);
   glUseProgram(0);
+
+  passTimes.Finish();
+  perf_.EndFrame(*perfEnv_, w, h, in.scale, ffglqs::ThisPlugin().name);
   return ffgl::FF_SUCCESS;
+}
+
+void FXBase::DebrisPass(const FrameInputs& in) {
+  DebrisFrame f;
+  f.physics = physics_.Current().texture;
+  f.field = edge_.Current().texture;
+  f.motion = motionFields_ ? motion_.Current().texture : 0;
+  f.dt = frameInterval_;
+  f.amount = ParamValue("Debris", 0.f);
+  f.inertia = ParamValue("Inertia", 1.f);
+  f.collide = ParamValue("Collide", 1.f);
+  f.ground = ParamValue("Ground", 1.f);
+  f.materialRow = DebrisMaterialRow(RoundHalfAway(ParamValue("Material", 0.f)), defaultMaterial_);
+  std::copy(std::begin(in.vp), std::end(in.vp), f.viewport);
+  debris_.Run(f, quad_);
 }
 
 GLuint FXBase::StabPass(const FrameInputs& in) {

@@ -95,6 +95,8 @@ void FXBase::GLRelease() {
   preTarget_.Release();
   inertiaTarget_.Release();
   scaledRef_.Release();
+  debris_.Release();
+  perf_.Release();
   stabActive_ = revealActive_ = false;
   fieldW_ = fieldH_ = stabW_ = stabH_ = historyW_ = historyH_ = stateW_ = stateH_ = preW_ = preH_ = 0;
   scaledW_ = scaledH_ = 0;

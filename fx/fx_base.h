@@ -1,11 +1,15 @@
 // The shared multi-pass effect engine. An effect declares its parameters, picks the passes it wants
 // (EnablePre, EnableState, EnableHistory) and calls SetupEffect with its fragment text; the engine adds
 // the shared parameters, wraps the text into the main, pre and state programs and runs the fixed pass
-// sequence every frame: stab, fields, hist, pre, state, main, blit.
+// sequence every frame: stab, fields, hist, pre, state, main, then the blit or the debris layer, and
+// keeps the optional performance log.
 #pragma once
 #include <string>
 
+#include "debris.h"
 #include "frame_math.h"
+#include "pass_times.h"
+#include "perf_log.h"
 #include "plugin.h"
 #include "render_target.h"
 #include "shared_target_pool.h"
@@ -24,6 +28,8 @@ class FXBase : public ffglqs::Effect {
   void EnableState();
   void EnableHistory(int count);
   void SetBrandFlag() { brand_ = true; }
+  // Where the performance log finds its switch and clock (the system's unless replaced).
+  void SetPerfEnvironment(const PerfEnvironment& env) { perfEnv_ = &env; }
 
   // Lifecycle.
   ffgl::FFResult GLInit() override;
@@ -58,11 +64,16 @@ class FXBase : public ffglqs::Effect {
   void PrePass(const FrameInputs& in);
   void StatePass(const FrameInputs& in);
   void DrawPass(ffglex::ShaderProgram& program, const RenderTarget& target) const;
+  void DebrisPass(const FrameInputs& in);
 
   // Blit.
   ffglex::ShaderProgram blitProgram_;
   SharedTargetRef scaledRef_;
   int scaledW_ = 0, scaledH_ = 0;
+
+  // Performance log.
+  PerfRecord perf_;
+  const PerfEnvironment* perfEnv_ = &SystemPerfEnvironment();
 
   // Echo history.
   int historyCount_ = 0;
@@ -113,6 +124,9 @@ class FXBase : public ffglqs::Effect {
   bool revealFailed_ = false, blitFailed_ = false;
 
   float frameInterval_ = 1.f / 60.f;
+
+  // Debris pieces thrown off the moving outline; replaces the blit while Material and Debris are on.
+  DebrisLayer debris_;
 
   // Stabiliser and edge smoothing.
   ffglex::ShaderProgram stabProgram_, edgeProgram_;

@@ -3,6 +3,7 @@
 // Linux implementation in platform_linux.cpp; a Windows build supplies platform_windows.cpp.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -36,6 +37,20 @@ std::string home_folder();
 // documents folder first. Built on first request and kept for the process (an empty result is built
 // again at the next request). Folders are neither created nor tested for existence; duplicates stay.
 const std::vector<std::string>& candidate_user_folders();
+// The same list worked out afresh from the environment, bypassing the process's copy.
+std::vector<std::string> find_candidate_user_folders();
+
+// Paths are UTF-8 throughout; the Windows form converts them to UTF-16 and uses the wide-character
+// file functions.
+struct FileStatus {
+  int64_t modified_s;  // modification time, seconds since the epoch
+  int64_t size;        // bytes
+};
+// Status of a file; nothing when it cannot be read (missing file, empty path, no permission).
+std::optional<FileStatus> file_status(const std::string& path);
+// Opens a regular file for binary reading; nullptr on failure and for anything else (folders, pipes,
+// devices). The caller closes it.
+std::FILE* open_for_reading(const std::string& path);
 
 // Folders holding installed fonts: system-wide ones first, then the user's.
 std::vector<std::string> system_font_folders();

@@ -1,15 +1,19 @@
 #include "platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -74,42 +78,86 @@ std::string home_folder() {
 }
 
 namespace {
-// XDG_DOCUMENTS_DIR from user-dirs.dirs ("$HOME/..." or an absolute path), else ~/Documents.
+// The value of XDG_DOCUMENTS_DIR in a user-dirs.dirs text: "$HOME/..." (or "${HOME}/...") or an
+// absolute path, between double quotes, shell escapes undone; the last assignment wins, as when the
+// file is sourced. Empty when there is none or the value is neither form.
+std::string documents_dir_entry(std::FILE* f, const std::string& home) {
+  static const std::string kKey = "XDG_DOCUMENTS_DIR=\"";
+  std::string found;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, f)) {
+    std::string_view line(buffer);
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (line.substr(0, kKey.size()) != kKey) continue;
+    std::string value;
+    bool closed = false;
+    for (size_t i = kKey.size(); i < line.size() && !closed; ++i) {
+      if (line[i] == '\\' && i + 1 < line.size())
+        value += line[++i];
+      else if (line[i] == '"')
+        closed = true;
+      else
+        value += line[i];
+    }
+    if (closed) found = value;
+  }
+  for (const char* prefix : {"${HOME}", "$HOME"}) {
+    std::string_view p(prefix);
+    if (found.compare(0, p.size(), p) == 0 && (found.size() == p.size() || found[p.size()] == '/'))
+      return home.empty() ? std::string() : home + found.substr(p.size());
+  }
+  return !found.empty() && found[0] == '/' ? found : std::string();
+}
+
+// The user's documents folder: XDG_DOCUMENTS_DIR from user-dirs.dirs, else ~/Documents; no trailing
+// separator.
 std::string documents_folder(const std::string& home) {
+  std::string docs;
   std::string config;
   if (auto x = env("XDG_CONFIG_HOME"); x && !x->empty())
     config = *x;
   else if (!home.empty())
     config = home + "/.config";
-  if (!config.empty()) {
-    if (FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "rb")) {
-      char line[4096];
-      std::string found;
-      while (std::fgets(line, sizeof line, f)) {
-        std::string l(line);
-        const std::string key = "XDG_DOCUMENTS_DIR=\"";
-        if (l.rfind(key, 0) != 0) continue;
-        size_t end = l.find('"', key.size());
-        if (end == std::string::npos) continue;
-        found = l.substr(key.size(), end - key.size());
-      }
+  if (!config.empty())
+    if (std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "rb")) {
+      docs = documents_dir_entry(f, home);
       std::fclose(f);
-      if (found.rfind("$HOME", 0) == 0 && !home.empty()) return home + found.substr(5);
-      if (!found.empty() && found[0] == '/') return found;
     }
-  }
-  return home.empty() ? std::string() : home + "/Documents";
+  if (docs.empty() && !home.empty()) docs = home + "/Documents";
+  while (docs.size() > 1 && docs.back() == '/') docs.pop_back();
+  return docs;
 }
 }  // namespace
 
-const std::vector<std::string>& candidate_user_folders() {
-  static std::vector<std::string> folders;
-  if (folders.empty()) {
-    std::string home = home_folder();
-    if (std::string docs = documents_folder(home); !docs.empty()) folders.push_back(docs + "/OrvelFX/");
-    if (!home.empty()) folders.push_back(home + "/OrvelFX/");
-  }
+std::vector<std::string> find_candidate_user_folders() {
+  std::vector<std::string> folders;
+  std::string home = home_folder();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (std::string docs = documents_folder(home); !docs.empty()) folders.push_back(docs + "/OrvelFX/");
+  if (!home.empty()) folders.push_back(home + "/OrvelFX/");
   return folders;
+}
+
+std::optional<FileStatus> file_status(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStatus{static_cast<int64_t>(st.st_mtime), static_cast<int64_t>(st.st_size)};
+}
+
+std::FILE* open_for_reading(const std::string& path) {
+  if (path.empty()) return nullptr;
+  // Non-blocking, so that a named pipe given as a path cannot stall the caller; only regular files
+  // are handed out (the flag does not affect them).
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
 }
 
 std::vector<std::string> system_font_folders() { return {"/usr/share/fonts", "/usr/local/share/fonts"}; }

@@ -121,3 +121,23 @@ std::vector<std::string> gl_host_target_differences(uint32_t fbo, int x, int y, 
                   std::to_string(width) + "x" + std::to_string(height) + ")");
   return out;
 }
+
+std::vector<std::string> gl_pending_errors() {
+  std::vector<std::string> out;
+  // A context without errors answers GL_NO_ERROR at once; a lost context may answer forever.
+  for (int i = 0; i < 32; ++i) {
+    GLenum e = glGetError();
+    if (e == GL_NO_ERROR) break;
+    switch (e) {
+      case GL_INVALID_ENUM: out.push_back("GL_INVALID_ENUM"); break;
+      case GL_INVALID_VALUE: out.push_back("GL_INVALID_VALUE"); break;
+      case GL_INVALID_OPERATION: out.push_back("GL_INVALID_OPERATION"); break;
+      case GL_INVALID_FRAMEBUFFER_OPERATION: out.push_back("GL_INVALID_FRAMEBUFFER_OPERATION"); break;
+      case GL_OUT_OF_MEMORY: out.push_back("GL_OUT_OF_MEMORY"); break;
+      case GL_STACK_UNDERFLOW: out.push_back("GL_STACK_UNDERFLOW"); break;
+      case GL_STACK_OVERFLOW: out.push_back("GL_STACK_OVERFLOW"); break;
+      default: out.push_back("GL error " + hex(GLint(e))); break;
+    }
+  }
+  return out;
+}

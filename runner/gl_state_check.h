@@ -14,3 +14,7 @@ std::vector<std::string> gl_state_differences();
 // The host's own target is not part of the default state, but a plug-in must leave it bound:
 // differences of the draw framebuffer binding and the viewport from what the host set.
 std::vector<std::string> gl_host_target_differences(uint32_t fbo, int x, int y, int width, int height);
+
+// Drains the GL error queue: the name of each error that was pending ("GL_INVALID_ENUM"), oldest
+// first; empty when there was none.
+std::vector<std::string> gl_pending_errors();

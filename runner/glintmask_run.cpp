@@ -1,24 +1,50 @@
 // glintmask-run: a headless FFGL host. Loads an effect plug-in through plugMain only, as a VJ host
-// does, renders frames of a picture or a test pattern through it on an EGL surfaceless GL context
-// and writes them as PNG files.
+// does, and renders frames through it on an EGL surfaceless GL context: a picture, a test pattern,
+// or video read by ffmpeg, written as PNG files or as video by ffmpeg.
 #include <GL/glew.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ffgl_plugin.h"
+#include "frame_sink.h"
+#include "frame_source.h"
 #include "gl_objects.h"
 #include "gl_state_check.h"
 #include "headless_gl.h"
 #include "images.h"
+#include "media.h"
 #include "param_list.h"
 #include "param_values.h"
+#include "progress.h"
 #include "run_options.h"
 
 namespace {
+
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void on_stop_signal(int signal) { g_stop_signal = signal; }
+
+// Ctrl-C (or SIGTERM) ends the render after the current frame; a second one ends the program at once.
+// System calls are interrupted rather than restarted, so a wait for the decoder ends too.
+void catch_stop_signals() {
+  struct sigaction action = {};
+  action.sa_handler = on_stop_signal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows as a failed write instead
+}
 
 int fail(const std::string& message, int code = 1) {
   std::fflush(stdout);  // the plug-in's own output (compiler logs) comes first
@@ -26,26 +52,36 @@ int fail(const std::string& message, int code = 1) {
   return code;
 }
 
-// Reports state the plug-in left behind; an error with --check-state, otherwise a warning.
-bool report_state(const RunOptions& o, const char* when, std::vector<std::string> differences) {
-  if (differences.empty()) return true;
-  std::string line = std::string("GL state ") + when + " differs from the default: ";
-  for (size_t i = 0; i < differences.size(); ++i) line += (i ? "; " : "") + differences[i];
+// What the plug-in left behind after one of its calls: GL state that differs from the default and
+// GL errors it left pending. An error with --check-state, otherwise a warning.
+bool report_plugin_leftovers(const RunOptions& o, const std::string& when, std::vector<std::string> differences) {
+  std::vector<std::string> lines;
+  if (!differences.empty()) {
+    std::string line = "GL state " + when + " differs from the default: ";
+    for (size_t i = 0; i < differences.size(); ++i) line += (i ? "; " : "") + differences[i];
+    lines.push_back(line);
+  }
+  std::vector<std::string> errors = gl_pending_errors();
+  if (!errors.empty()) {
+    std::string line = "GL error pending " + when + ": ";
+    for (size_t i = 0; i < errors.size(); ++i) line += (i ? ", " : "") + errors[i];
+    lines.push_back(line + " (the plug-in must leave no error behind)");
+  }
+  if (lines.empty()) return true;
   if (o.check_state) {
-    fail(line);
+    std::string all;
+    for (size_t i = 0; i < lines.size(); ++i) all += (i ? "; " : "") + lines[i];
+    fail(all);
     return false;
   }
   std::fflush(stdout);
-  std::fprintf(stderr, "glintmask-run: warning: %s\n", line.c_str());
+  for (const std::string& line : lines) std::fprintf(stderr, "glintmask-run: warning: %s\n", line.c_str());
   return true;
 }
 
-// Uploads the picture premultiplied into a texture of the hardware size; the image fills the
-// lower-left corner, the rest is opaque magenta so that sampling outside the content shows.
-void upload_input(const Image& straight, int hw, int hh, GLTexture& tex) {
-  Image image = straight;
-  premultiply(image);
-  flip_rows(image);  // GL rows go bottom-up
+// The input texture at the hardware size: opaque magenta outside the picture, so that sampling
+// outside the content shows.
+void create_input_texture(int hw, int hh, GLTexture& tex) {
   std::vector<uint8_t> padding(size_t(hw) * hh * 4);
   for (size_t i = 0; i < padding.size(); i += 4) padding[i] = padding[i + 2] = padding[i + 3] = 255;
   glGenTextures(1, &tex.name);
@@ -55,7 +91,16 @@ void upload_input(const Image& straight, int hw, int hh, GLTexture& tex) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, hw, hh, 0, GL_RGBA, GL_UNSIGNED_BYTE, padding.data());
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Uploads a straight-alpha frame premultiplied into the lower-left corner of the input texture.
+void upload_frame(Image& frame, const GLTexture& tex) {
+  premultiply(frame);
+  flip_rows(frame);  // GL rows go bottom-up
+  glBindTexture(GL_TEXTURE_2D, tex.name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -70,8 +115,8 @@ bool make_output(int w, int h, GLTexture& color, GLFramebuffer& fbo) {
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-Image read_output(GLuint fbo, int w, int h) {
-  Image out;
+// The host's framebuffer as premultiplied RGBA, top row first.
+void read_output(GLuint fbo, int w, int h, Image& out) {
   out.width = w;
   out.height = h;
   out.rgba.resize(size_t(w) * h * 4);
@@ -80,30 +125,92 @@ Image read_output(GLuint fbo, int w, int h) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
   flip_rows(out);
-  unpremultiply(out);
-  return out;
+}
+
+// The frames to render: a picture or pattern repeated, or video through ffmpeg.
+std::unique_ptr<FrameSource> open_source(const RunOptions& o, const MediaInput& media, std::string& error, int& code) {
+  code = 1;
+  if (o.input.empty() || is_still_picture(o.input)) {
+    Image picture;
+    std::string name;
+    if (!o.input.empty()) {
+      if (!load_image(o.input, picture, error)) return nullptr;
+    } else {
+      name = o.pattern.empty() ? "bars" : o.pattern;
+      if (!make_pattern(name, o.width ? o.width : 640, o.height ? o.height : 360, picture)) {
+        error = "unknown pattern \"" + name + "\" (patterns: " + pattern_names() + ")";
+        code = 2;
+        return nullptr;
+      }
+    }
+    long frames = o.frames > 0 ? o.frames : o.duration > 0 ? std::max(1L, std::lround(o.duration * o.fps.value())) : 1;
+    return std::make_unique<StillSource>(std::move(picture), o.fps, frames, pattern_moves(name) ? name : "");
+  }
+  auto video = std::make_unique<VideoSource>();
+  const bool forced_rate = o.fps_given || media.kind == MediaInput::Kind::sequence;
+  if (!video->open(media, forced_rate ? o.fps : Rational{}, Segment{o.start, o.duration, o.frames}, error))
+    return nullptr;
+  return video;
+}
+
+std::unique_ptr<FrameSink> open_sink(const RunOptions& o, const FrameSource& source, const MediaInput& media, int out_w,
+                                     int out_h, std::string& error, int& code) {
+  code = 1;
+  if (!is_video_output(o.output)) {
+    // One frame is written as OUT itself, more as numbered files.
+    const long frames = source.exact_total() ? source.total() : o.frames == 1 ? 1 : 2;
+    if ((frames > 1 || o.output.find('%') != std::string::npos) && frame_file_name(o.output, 1, int(frames)).empty()) {
+      error = "--output " + o.output + ": a pattern needs exactly one %d (use %% for a percent sign)";
+      code = 2;
+      return nullptr;
+    }
+    return std::make_unique<PngSink>(o.output, frames);
+  }
+  EncodeSettings settings;
+  settings.output = o.output;
+  settings.width = out_w;
+  settings.height = out_h;
+  settings.rate = source.rate();
+  settings.codec = o.codec;
+  settings.crf = o.crf;
+  settings.extra = o.encoder_args;
+  if (source.has_audio()) settings.audio = &media;
+  settings.segment = Segment{o.start, o.duration, o.frames};
+  auto sink = std::make_unique<VideoSink>(std::move(settings));
+  if (!sink->check()) {
+    error = sink->error();
+    return nullptr;
+  }
+  return sink;
+}
+
+Progress::Mode progress_mode(const RunOptions& o) {
+  if (o.quiet) return Progress::Mode::off;
+  return isatty(STDERR_FILENO) ? Progress::Mode::terminal : Progress::Mode::lines;
 }
 
 int run(const RunOptions& o) {
-  // The input picture first: a bad file fails before anything is loaded.
-  Image input;
+  // Input and output first: a bad file or folder fails before anything is loaded or rendered.
+  const MediaInput media = classify_input(o.input);
+  std::unique_ptr<FrameSource> source;
+  std::unique_ptr<FrameSink> sink;
   std::string error;
-  if (!o.input.empty()) {
-    if (!load_image(o.input, input, error)) return fail(error);
-  } else {
-    std::string name = o.pattern.empty() ? "bars" : o.pattern;
-    if (!make_pattern(name, o.width ? o.width : 640, o.height ? o.height : 360, input))
-      return fail("unknown pattern \"" + name + "\" (patterns: " + pattern_names() + ")", 2);
+  int code = 1;
+  int out_w = o.width ? o.width : 640, out_h = o.height ? o.height : 360;
+  int hw = 0, hh = 0;
+  if (!o.output.empty()) {
+    if (std::string why = output_problem(o.output, o.input); !why.empty()) return fail(why);
+    if (!(source = open_source(o, media, error, code))) return fail(error, code);
+    out_w = o.width ? o.width : source->width();
+    out_h = o.height ? o.height : source->height();
+    hw = o.pad_width ? o.pad_width : source->width();
+    hh = o.pad_height ? o.pad_height : source->height();
+    if (hw < source->width() || hh < source->height())
+      return fail("--pad " + std::to_string(hw) + "x" + std::to_string(hh) + " is smaller than the input (" +
+                      std::to_string(source->width()) + "x" + std::to_string(source->height()) + ")",
+                  2);
+    if (!(sink = open_sink(o, *source, media, out_w, out_h, error, code))) return fail(error, code);
   }
-  const int out_w = o.width ? o.width : input.width, out_h = o.height ? o.height : input.height;
-  const int hw = o.pad_width ? o.pad_width : input.width, hh = o.pad_height ? o.pad_height : input.height;
-  if (hw < input.width || hh < input.height)
-    return fail("--pad " + std::to_string(hw) + "x" + std::to_string(hh) + " is smaller than the image (" +
-                    std::to_string(input.width) + "x" + std::to_string(input.height) + ")",
-                2);
-  if (o.frames > 1 || o.output.find('%') != std::string::npos)
-    if (!o.output.empty() && frame_file_name(o.output, 1, o.frames).empty())
-      return fail("--output " + o.output + ": a pattern needs exactly one %d (use %% for a percent sign)", 2);
 
   // The context is declared before the plug-in so that the plug-in is unloaded while it is current.
   HeadlessGL gl;
@@ -120,15 +227,16 @@ int run(const RunOptions& o) {
     return fail("textures larger than " + std::to_string(max_size) + " pixels are not supported by this GL");
   GLTexture input_tex, output_tex;
   GLFramebuffer fbo;
-  upload_input(input, hw, hh, input_tex);
+  if (source) create_input_texture(hw, hh, input_tex);
   bool complete = make_output(out_w, out_h, output_tex, fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (!complete) return fail("cannot create a " + std::to_string(out_w) + "x" + std::to_string(out_h) + " framebuffer");
+  gl_pending_errors();  // the host's own, if any, are not the plug-in's
 
   if (!plugin.instantiate(uint32_t(out_w), uint32_t(out_h)))
     return fail("instantiation of plug-in \"" + plugin.info().name +
                 "\" failed (code 18); its own messages, such as a shader compiler log, are above");
-  if (!report_state(o, "after instantiation", gl_state_differences())) return 1;
+  if (!report_plugin_leftovers(o, "after instantiation", gl_state_differences())) return 1;
 
   if (o.list_params) {
     print_param_list(stdout, plugin.info(), plugin.params());
@@ -139,18 +247,40 @@ int run(const RunOptions& o) {
     std::string name, text;
     if (!split_assignment(set, name, text)) return fail("--set expects Name=Value, got \"" + set + "\"", 2);
     const ParamInfo* p = find_param(plugin.params(), name);
-    if (!p) return fail("unknown parameter \"" + name + "\" (see --list-params)");
+    if (!p) return fail("unknown parameter \"" + name + "\" (see --list-params)", 2);
     ParamValue value;
-    if (!parse_param_value(*p, text, value, error)) return fail(error);
+    if (!parse_param_value(*p, text, value, error)) return fail(error, 2);
     bool ok = value.is_text ? plugin.set_text(p->index, value.text) : plugin.set_float(p->index, value.number);
     if (!ok) return fail("the plug-in refused value \"" + text + "\" for parameter " + p->shown_name());
   }
+  if (!o.sets.empty() && !report_plugin_leftovers(o, "after setting parameters", gl_state_differences())) return 1;
 
-  if (!o.output.empty()) {
-    const ffgl::FFGLTextureStruct texture{uint32_t(input.width), uint32_t(input.height), uint32_t(hw), uint32_t(hh),
-                                          input_tex.name};
-    for (int i = 0; i < o.frames; ++i) {
-      const double seconds = i / o.fps;
+  if (source) {
+    // Stops the input and completes the output, so that the frames rendered so far stay playable.
+    auto stop = [&](const std::string& message) {
+      source->stop();
+      sink->finish();
+      return message.empty() ? 1 : fail(message);
+    };
+    const Rational rate = source->rate();
+    const ffgl::FFGLTextureStruct texture{uint32_t(source->width()), uint32_t(source->height()), uint32_t(hw),
+                                          uint32_t(hh), input_tex.name};
+    Progress progress(progress_mode(o), stderr);
+    const auto started = std::chrono::steady_clock::now();
+    Image frame, out;
+    long done = 0;
+    catch_stop_signals();
+    for (long i = 0; !g_stop_signal; ++i) {
+      const FrameSource::Next next = source->next(frame);
+      if (next == FrameSource::Next::end || next == FrameSource::Next::interrupted) break;
+      if (next == FrameSource::Next::failed) return stop(source->error());
+      // The frame's own time: frame i of the rendered part is i frame periods after --start.
+      const double offset = double(i) * double(rate.den) / double(rate.num);
+      if (o.live)  // a live host gets frames at their rate, not as fast as they can be drawn
+        std::this_thread::sleep_until(started + std::chrono::duration<double>(offset));
+      upload_frame(frame, input_tex);
+
+      const double seconds = o.start + offset;
       const double beats = seconds * o.bpm / 60.0;
       plugin.set_time(seconds);
       plugin.set_beat(float(o.bpm), float(std::fmod(beats / 4.0, 1.0)));  // four beats to the bar
@@ -162,20 +292,31 @@ int run(const RunOptions& o) {
       glClear(GL_COLOR_BUFFER_BIT);
       const std::string when = "after frame " + std::to_string(i + 1);
       if (!plugin.process(&texture, fbo.name))
-        return fail("frame " + std::to_string(i + 1) + " failed: the plug-in returned FF_FAIL for code 17");
+        return stop("frame " + std::to_string(i + 1) + " failed: the plug-in returned FF_FAIL for code 17");
       std::vector<std::string> diff = gl_state_differences();
       for (std::string& d : gl_host_target_differences(fbo.name, 0, 0, out_w, out_h)) diff.push_back(std::move(d));
-      if (!report_state(o, when.c_str(), std::move(diff))) return 1;
+      if (!report_plugin_leftovers(o, when, std::move(diff))) return stop("");
       plugin.take_events();
 
-      const std::string file = frame_file_name(o.output, i + 1, o.frames);
-      if (!write_png(file, read_output(fbo.name, out_w, out_h))) return fail("cannot write " + file);
+      read_output(fbo.name, out_w, out_h, out);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (!sink->write(out)) return stop(sink->error());
+      progress.update(++done, source->total());
+    }
+    progress.finish(done, source->total());
+    source->stop();
+    if (!sink->finish()) return fail(sink->error());
+    if (g_stop_signal) {
+      const int signal = g_stop_signal;
+      plugin.deinstantiate();
+      std::fprintf(stderr, "glintmask-run: interrupted after %ld frame%s; %s holds them\n", done, done == 1 ? "" : "s",
+                   o.output.c_str());
+      return 128 + signal;
     }
   }
 
   if (!plugin.deinstantiate()) return fail(plugin.error());
-  if (!report_state(o, "after deinstantiation", gl_state_differences())) return 1;
+  if (!report_plugin_leftovers(o, "after deinstantiation", gl_state_differences())) return 1;
   plugin.unload();
   return 0;
 }
@@ -192,6 +333,14 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(run_usage(), stdout);
     return 0;
+  }
+  // Read by the plug-in once per process, so set before it is loaded: synchronous detection sees
+  // every frame's faces and the host clock follows the frame times, which makes renders repeatable.
+  for (const char* name : {"FX_FACE_SYNC", "FX_DEMO_CLOCK"}) {
+    if (options.live)
+      unsetenv(name);
+    else
+      setenv(name, "1", 1);
   }
   return run(options);
 }

@@ -1,5 +1,6 @@
 #include "images.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,30 +8,67 @@
 #include "stb_image.h"
 #include "stb_image_write.h"
 
+namespace {
+
+bool starts_with(const std::vector<uint8_t>& data, std::initializer_list<uint8_t> bytes) {
+  return data.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), data.begin());
+}
+
+bool ends_with(const std::vector<uint8_t>& data, std::initializer_list<uint8_t> bytes) {
+  return data.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), data.end() - long(bytes.size()));
+}
+
+// Why the decoder refused the file, in words: a PNG or JPEG without its end marker is truncated
+// (the decoder's own reason for that is often empty or misleading).
+std::string decode_failure(const std::vector<uint8_t>& data, const char* reason) {
+  const bool png = starts_with(data, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  const bool jpeg = starts_with(data, {0xFF, 0xD8, 0xFF});
+  if (data.empty()) return "the file is empty";
+  if (png && !ends_with(data, {'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}))
+    return "the PNG file is truncated (" + std::to_string(data.size()) + " bytes, no end chunk)";
+  if (jpeg && !ends_with(data, {0xFF, 0xD9}))
+    return "the JPEG file is truncated (" + std::to_string(data.size()) + " bytes, no end marker)";
+  const std::string why = reason ? reason : "";
+  if (why.empty() || why == "unknown image type") return "not a picture in a format this program reads";
+  return (png ? "damaged PNG data: " : jpeg ? "damaged JPEG data: " : "") + why;
+}
+
+}  // namespace
+
 bool load_image(const std::string& path, Image& out, std::string& error) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     error = "cannot read image " + path + ": " + std::strerror(errno);
     return false;
   }
-  int w = 0, h = 0, n = 0;
-  unsigned char* data = stbi_load_from_file(f, &w, &h, &n, 4);
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.insert(data.end(), buf, buf + n);
+  const bool read_error = std::ferror(f);
   std::fclose(f);
-  if (!data) {
-    const char* why = stbi_failure_reason();
-    error = "cannot decode image " + path + ": " + (why ? why : "unknown format");
+  if (read_error) {
+    error = "cannot read image " + path + ": read error";
+    return false;
+  }
+  int w = 0, h = 0, n = 0;
+  unsigned char* pixels =
+      data.size() > 0x7FFFFFFF ? nullptr : stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &n, 4);
+  if (!pixels) {
+    error = "cannot decode image " + path + ": " + decode_failure(data, stbi_failure_reason());
     return false;
   }
   out.width = w;
   out.height = h;
-  out.rgba.assign(data, data + size_t(w) * h * 4);
-  stbi_image_free(data);
+  out.rgba.assign(pixels, pixels + size_t(w) * h * 4);
+  stbi_image_free(pixels);
   return true;
 }
 
-const char* pattern_names() { return "bars, gradient, checker, gray, white"; }
+const char* pattern_names() { return "bars, gradient, checker, gray, white, moving"; }
 
-bool make_pattern(const std::string& name, int w, int h, Image& out) {
+bool pattern_moves(const std::string& name) { return name == "moving"; }
+
+bool make_pattern(const std::string& name, int w, int h, Image& out, int frame) {
   static const uint8_t bars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                                      {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
   int kind = name == "bars"       ? 0
@@ -38,11 +76,17 @@ bool make_pattern(const std::string& name, int w, int h, Image& out) {
              : name == "checker"  ? 2
              : name == "gray"     ? 3
              : name == "white"    ? 4
+             : name == "moving"   ? 5
                                   : -1;
   if (kind < 0 || w <= 0 || h <= 0) return false;
   out.width = w;
   out.height = h;
   out.rgba.assign(size_t(w) * h * 4, 255);
+  // moving: a checkered orange square, a quarter of the height wide, gliding to and fro across a
+  // near-black picture, 1/60 of the width per frame
+  const int side = std::max(1, h / 4), travel = std::max(1, w - side), step = std::max(1, w / 60);
+  const int period = 2 * travel, pos = (frame * step) % period, left = pos < travel ? pos : period - pos;
+  const int bottom = (h - side) / 2;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* p = &out.rgba[(size_t(y) * w + x) * 4];
@@ -55,6 +99,14 @@ bool make_pattern(const std::string& name, int w, int h, Image& out) {
           break;
         case 2: p[0] = p[1] = p[2] = ((x / 32 + y / 32) & 1) ? 0 : 255; break;
         case 3: p[0] = p[1] = p[2] = 128; break;
+        case 5:
+          if (x >= left && x < left + side && y >= bottom && y < bottom + side) {
+            bool light = (((x - left) * 4 / side) + ((y - bottom) * 4 / side)) & 1;
+            p[0] = 255, p[1] = light ? 170 : 110, p[2] = light ? 60 : 30;
+          } else {
+            p[0] = 10, p[1] = 12, p[2] = 20;
+          }
+          break;
         default: break;  // white
       }
     }

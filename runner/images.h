@@ -15,8 +15,10 @@ bool load_image(const std::string& path, Image& out, std::string& error);
 
 // Names of the generated test patterns, for --help.
 const char* pattern_names();
-// Generates a straight-alpha test pattern; false when the name is unknown.
-bool make_pattern(const std::string& name, int width, int height, Image& out);
+// Generates a straight-alpha test pattern as shown at frame `frame` (from 0); false when the name is
+// unknown. Only a pattern for which pattern_moves() is true changes from frame to frame.
+bool make_pattern(const std::string& name, int width, int height, Image& out, int frame = 0);
+bool pattern_moves(const std::string& name);
 
 // Straight alpha to premultiplied and back (a pixel with alpha 0 becomes transparent black).
 void premultiply(Image& image);

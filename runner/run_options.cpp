@@ -30,32 +30,55 @@ bool parse_positive(const char* text, double& out) {
 }  // namespace
 
 const char* run_usage() {
-  return "usage: glintmask-run PLUGIN.so [--list-params] [--input IMAGE | --pattern NAME] [--output OUT.png]\n"
-         "                     [--size WxH] [--frames N] [--fps F] [--bpm B] [--set Name=Value]... [--pad WxH]\n"
-         "                     [--check-state]\n"
+  return "usage: glintmask-run PLUGIN.so [--list-params] [--input IN | --pattern NAME] [--output OUT]\n"
+         "                     [--size WxH] [--frames N] [--start T] [--duration T] [--fps F] [--bpm B]\n"
+         "                     [--set Name=Value]... [--codec C] [--crf N] [--pad WxH] [--check-state]\n"
+         "                     [--live] [--quiet] [-- ENCODER ARGUMENTS...]\n"
          "\n"
          "Loads an FFGL 2.x effect plug-in through plugMain, as a VJ host does, on a headless GL context.\n"
          "\n"
          "  --list-params    list every parameter: index, name, display name, type, default, range,\n"
          "                   option entries, group\n"
-         "  --input IMAGE    input picture (PNG or JPEG)\n"
-         "  --pattern NAME   generated input instead: bars (default), gradient, checker, gray, white\n"
-         "  --output OUT     write each rendered frame as PNG. One frame: OUT itself. Several frames:\n"
-         "                   OUT with _0001, _0002, ... before its extension (out.png -> out_0001.png),\n"
-         "                   or, when OUT contains %, OUT as a printf pattern with one %d (frame_%03d.png)\n"
+         "  --input IN       a picture (PNG, JPEG, BMP, TGA), or through ffmpeg any video file, an image\n"
+         "                   sequence (frame_%05d.png, numbered from 0 or 1), a camera (/dev/video0) or\n"
+         "                   a URL; video plays at its own frame rate and size\n"
+         "  --pattern NAME   generated input instead: bars (default), gradient, checker, gray, white,\n"
+         "                   moving (a square gliding to and fro, one step per frame)\n"
+         "  --output OUT     where rendered frames go. A .png name: PNG files written directly. One\n"
+         "                   frame: OUT itself. Several: OUT with _0001, _0002, ... before the extension,\n"
+         "                   or, when OUT contains %, OUT as a printf pattern with one %d (frame_%05d.png).\n"
+         "                   Any other name is written by ffmpeg: a video (H.264 in MP4, MOV and MKV\n"
+         "                   unless --codec says otherwise) with the input's audio copied unchanged, or\n"
+         "                   another image sequence (frame_%05d.jpg)\n"
          "  --size WxH       output viewport (default: the input's size; 640x360 for a pattern)\n"
-         "  --frames N       frames to render (default 1)\n"
-         "  --fps F          host clock: frame i (from 0) is at i / F seconds (default 30)\n"
+         "  --frames N       frames to render (default: all of a video, 1 of a picture or pattern)\n"
+         "  --start T        start this far into a video; the clock starts there too (seconds or\n"
+         "                   [hh:]mm:ss)\n"
+         "  --duration T     render this long (a picture or pattern: this long at --fps)\n"
+         "  --fps F          frame rate: of a picture, pattern or image sequence (default 30); a video\n"
+         "                   is resampled to it. Frame i is at START + i / F seconds on the host clock\n"
          "  --bpm B          tempo sent with the beat info; the bar phase follows the clock (default 120)\n"
          "  --set Name=Value set a parameter by its name or display name (underscores and spaces\n"
          "                   alike): options by entry text or entry index, booleans on/off/true/false/1/0,\n"
          "                   numbers within the parameter's range, text and file values as given\n"
+         "  --codec C        ffmpeg's video encoder (libx264, libx265, libvpx-vp9, prores_ks, ffv1, ...)\n"
+         "  --crf N          constant-quality level for the encoder (H.264 and H.265 default: 18)\n"
+         "  -- ARGS...       everything after -- goes to ffmpeg as output options (-preset slow ...)\n"
          "  --pad WxH        allocate the input texture at this larger size (image in the lower-left\n"
          "                   corner) so the plug-in must honour Width/HardwareWidth\n"
-         "  --check-state    treat any GL state the plug-in leaves different from the default as an error\n"
-         "                   (without it such differences are warnings)\n"
+         "  --check-state    treat any GL state the plug-in leaves different from the default, and any\n"
+         "                   GL error it leaves pending, as an error (without it they are warnings)\n"
+         "  --live           render as a live host would: detection runs asynchronously, the plug-in\n"
+         "                   keeps its own clock and frames are paced at their rate. By default every\n"
+         "                   frame's faces are found before it is drawn and the clock follows the frame\n"
+         "                   times, so renders repeat exactly\n"
+         "  --quiet          no progress line\n"
          "\n"
-         "Exit status: 0 on success, 1 when the plug-in, an image or a frame fails, 2 for a bad command line.\n";
+         "Progress goes to standard error: one line redrawn on a terminal, a line every few seconds\n"
+         "otherwise. Ctrl-C stops cleanly: the frames rendered so far are a playable file.\n"
+         "\n"
+         "Exit status: 0 on success, 1 when the plug-in, an input, an output or a frame fails, 2 for a bad\n"
+         "command line (options, parameter names and values), 130 when interrupted.\n";
 }
 
 bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error) {
@@ -75,6 +98,13 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
       o.list_params = true;
     } else if (!std::strcmp(a, "--check-state")) {
       o.check_state = true;
+    } else if (!std::strcmp(a, "--live")) {
+      o.live = true;
+    } else if (!std::strcmp(a, "--quiet") || !std::strcmp(a, "-q")) {
+      o.quiet = true;
+    } else if (!std::strcmp(a, "--")) {
+      o.encoder_args.assign(argv + i + 1, argv + argc);
+      break;
     } else if (!std::strcmp(a, "--input")) {
       if (!(v = value(i, a))) return false;
       o.input = v;
@@ -98,13 +128,39 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
         error = std::string("--frames expects a whole number from 1, got \"") + v + "\"";
         return false;
       }
-      o.frames = int(n);
-    } else if (!std::strcmp(a, "--fps") || !std::strcmp(a, "--bpm")) {
+      o.frames = long(n);
+    } else if (!std::strcmp(a, "--fps")) {
       if (!(v = value(i, a))) return false;
-      if (!parse_positive(v, a[2] == 'f' ? o.fps : o.bpm)) {
+      if (!parse_rate(v, o.fps)) {
+        error = std::string("--fps expects a positive number or a ratio such as 30000/1001, got \"") + v + "\"";
+        return false;
+      }
+      o.fps_given = true;
+    } else if (!std::strcmp(a, "--bpm")) {
+      if (!(v = value(i, a))) return false;
+      if (!parse_positive(v, o.bpm)) {
         error = std::string(a) + " expects a positive number, got \"" + v + "\"";
         return false;
       }
+    } else if (!std::strcmp(a, "--start") || !std::strcmp(a, "--duration")) {
+      if (!(v = value(i, a))) return false;
+      double& t = a[2] == 's' ? o.start : o.duration;
+      if (!parse_seconds(v, t) || (a[2] == 'd' && t <= 0)) {
+        error = std::string(a) + " expects a time in seconds or [hh:]mm:ss, got \"" + v + "\"";
+        return false;
+      }
+    } else if (!std::strcmp(a, "--codec")) {
+      if (!(v = value(i, a))) return false;
+      o.codec = v;
+    } else if (!std::strcmp(a, "--crf")) {
+      if (!(v = value(i, a))) return false;
+      char* end = nullptr;
+      long n = std::strtol(v, &end, 10);
+      if (end == v || *end || n < 0 || n > 63) {
+        error = std::string("--crf expects a whole number from 0 to 63, got \"") + v + "\"";
+        return false;
+      }
+      o.crf = int(n);
     } else if (!std::strcmp(a, "--set")) {
       if (!(v = value(i, a))) return false;
       o.sets.push_back(v);
@@ -122,5 +178,6 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
   if (o.plugin.empty()) return (error = "no plug-in given"), false;
   if (!o.input.empty() && !o.pattern.empty()) return (error = "give either --input or --pattern, not both"), false;
   if (!o.list_params && o.output.empty()) return (error = "nothing to do: give --list-params or --output"), false;
+  if (!o.encoder_args.empty() && o.output.empty()) return (error = "encoder arguments after -- need --output"), false;
   return true;
 }

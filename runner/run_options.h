@@ -3,19 +3,29 @@
 #include <string>
 #include <vector>
 
+#include "media.h"
+
 struct RunOptions {
   std::string plugin;
   bool list_params = false;
   bool check_state = false;
   bool help = false;
-  std::string input;    // image file
-  std::string pattern;  // generated test pattern (when no image is given)
-  std::string output;
+  bool live = false;  // host-like run: asynchronous detection, the plug-in's own clock
+  bool quiet = false;  // no progress
+  std::string input;    // picture, video, image sequence or camera
+  std::string pattern;  // generated test pattern (when no input is given)
+  std::string output;   // PNG file(s), or anything ffmpeg writes
   int width = 0, height = 0;          // output size; 0 = the input's
   int pad_width = 0, pad_height = 0;  // hardware size of the input texture; 0 = the image's
-  int frames = 1;
-  double fps = 30, bpm = 120;
-  std::vector<std::string> sets;  // "Name=Value"
+  long frames = -1;                   // -1: all of a video, one frame of a still
+  double start = 0, duration = -1;    // seconds; -1 = to the end
+  Rational fps{30, 1};
+  bool fps_given = false;
+  double bpm = 120;
+  std::string codec;                      // video codec for ffmpeg; empty = by the container
+  int crf = -1;                           // -1 = the codec's default
+  std::vector<std::string> encoder_args;  // everything after "--", for ffmpeg's output
+  std::vector<std::string> sets;          // "Name=Value"
 };
 
 // Fills options from argv; false with a one-line reason in error for a malformed command line.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (tests/fuzz) with clang, AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs each for a while, the font targets seeded with the embedded fonts, the model reader with
-# the embedded model. A crash, leak or sanitizer report fails
+# and runs each for a while: the font targets seeded with the embedded fonts, the model reader with
+# the embedded model, the logo decoder with small pictures of every format it reads. A crash, leak or
+# sanitizer report fails
 # the run and leaves the input in the build folder as fuzz-crash-<target>-*.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]
 #        GLINTMASK_FUZZ_RUNS=N scripts/fuzz.sh   (N inputs per target from a fixed seed and a fresh
@@ -13,7 +14,8 @@ seconds=${1:-60}
 build=${GLINTMASK_FUZZ_BUILD:-build-fuzz}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target font_scan_fuzz font_render_fuzz onnx_fuzz -j"$(nproc)"
+cmake --build "$build" --target font_scan_fuzz font_render_fuzz onnx_fuzz logo_decode_fuzz logo_fuzz_seeds \
+  -j"$(nproc)"
 
 seeds=$build/fuzz-seeds
 mkdir -p "$seeds"
@@ -28,10 +30,14 @@ printf 'CFF ' | dd of="$seeds"/cff-from-glyf.ttf bs=1 seek="$offset" conv=notrun
 model_seeds=$build/fuzz-seeds-onnx
 mkdir -p "$model_seeds"
 cp detect/yunet_s.onnx "$model_seeds"/
+logo_seeds=$build/fuzz-seeds-logo
+mkdir -p "$logo_seeds"
+"$build/tests/fuzz/logo_fuzz_seeds" "$logo_seeds"
 
-for target in font_scan_fuzz font_render_fuzz onnx_fuzz; do
+for target in font_scan_fuzz font_render_fuzz onnx_fuzz logo_decode_fuzz; do
   target_seeds=$seeds
   [ "$target" = onnx_fuzz ] && target_seeds=$model_seeds
+  [ "$target" = logo_decode_fuzz ] && target_seeds=$logo_seeds
   corpus=$build/fuzz-corpus/$target
   if [ -n "${GLINTMASK_FUZZ_RUNS:-}" ]; then
     rm -rf "$corpus"

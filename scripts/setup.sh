@@ -12,6 +12,7 @@ apt_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg62-turbo-dev
   unicode-data glslang-tools
   clang libclang-rt-14-dev
+  ffmpeg
 )
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

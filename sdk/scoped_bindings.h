@@ -104,6 +104,40 @@ class Scoped2DTextureBinding {
   GLint prev_ = 0;
 };
 
+// Saves the 2D texture binding of the active unit and the pixel-unpack state, binds a texture and
+// sets up a tightly packed client-memory upload (no unpack buffer, alignment 1, no row length or
+// skips), whatever the host left set; restores everything on scope exit.
+class ScopedTextureUpload {
+ public:
+  explicit ScopedTextureUpload(GLuint texture) {
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment_);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length_);
+    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skip_rows_);
+    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skip_pixels_);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack_buffer_);
+    if (unpack_buffer_) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+  }
+  ~ScopedTextureUpload() {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment_);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length_);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, skip_rows_);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skip_pixels_);
+    if (unpack_buffer_) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(unpack_buffer_));
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
+  }
+  ScopedTextureUpload(const ScopedTextureUpload&) = delete;
+  ScopedTextureUpload& operator=(const ScopedTextureUpload&) = delete;
+
+ private:
+  GLint texture_ = 0, alignment_ = 4, row_length_ = 0, skip_rows_ = 0, skip_pixels_ = 0, unpack_buffer_ = 0;
+};
+
 class ScopedViewport {
  public:
   ScopedViewport(GLint x, GLint y, GLsizei w, GLsizei h) {

@@ -1,8 +1,9 @@
-// Frame time at 1280 x 720 through plugMain: the face effect with detection running (its default
-// "Crowd (640)"), the same effect with detection switched off, and a pass-through effect built on
-// the same SDK layer. Render-thread time per frame, median and 99th percentile over 300 frames.
-// Also the latency from the start of a detection read-back to the tracker seeing that frame's
-// faces, at "Crowd (640)", with frames at 60 per second.
+// Frame time at 1280 x 720 through plugMain: the face effect against a pass-through effect built on
+// the same SDK layer, so the ratio shows what the framework and the overlay cost per frame; the
+// face effect with "Fragment" debris on a moving picture against the same effect with debris off;
+// the face effect on a photograph with detection running (its default "Crowd (640)") and switched
+// off, render-thread time per frame as median and 99th percentile over 300 frames; and the latency
+// from the start of a detection read-back to the tracker seeing that frame's faces.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,108 +11,134 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <stb_image.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "detection_worker.h"
-#include "ffgl_plugin.h"
 #include "frame_readback.h"
-#include "gl_frame.h"
 #include "headless_gl.h"
 #include "platform/platform.h"
+#include "plugin_frames.h"
 
 namespace {
 
 constexpr int kW = 1280, kH = 720;
-constexpr int kFrames = 300;
+std::map<std::string, double> gMeanMs;
 
-struct Summary {
-  double median = 0, p99 = 0;
-};
-std::map<std::string, Summary> gSummaries;
-
-Summary Summarise(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  if (ms.empty()) return {};
-  return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))]};
-}
-
-// The astronaut photograph stretched to 1280 x 720 (rows bottom-up), or a generated picture when
-// the photographs are not there.
-std::vector<gltest::Rgba8> TestPicture() {
-  std::vector<gltest::Rgba8> px(size_t(kW) * kH);
-  int w = 0, h = 0, channels = 0;
-  unsigned char* photo = stbi_load(GLINTMASK_SOURCE_DIR "/.cache/photos/astronaut.png", &w, &h, &channels, 4);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      gltest::Rgba8& p = px[size_t(kH - 1 - y) * kW + x];
-      if (photo) std::memcpy(&p, photo + (size_t(y * h / kH) * w + size_t(x * w / kW)) * 4, 4);
-      else p = {uint8_t(x * 255 / kW), uint8_t(y * 255 / kH), uint8_t((x ^ y) & 255), 255};
-    }
-  stbi_image_free(photo);
+// A bright square gliding to and fro over a dark picture: a person outline that moves every frame.
+constexpr int kMovingSteps = 12;
+benchframes::Picture MovingPicture(int step) {
+  benchframes::Picture px(size_t(kW) * kH, {20, 20, 30, 255});
+  int x0 = 400 + 16 * step, y0 = 200;
+  for (int y = y0; y < y0 + 320; ++y)
+    for (int x = x0; x < x0 + 240; ++x) px[size_t(y) * kW + x] = {uint8_t(200 + (x & 31)), 160, 120, 255};
   return px;
 }
 
-void Report(benchmark::State& state, const std::string& label, const std::vector<double>& ms) {
-  Summary s = Summarise(ms);
-  gSummaries[label] = s;
+using Settings = std::vector<std::pair<std::string, float>>;
+
+void RunFrames(benchmark::State& state, const std::string& path, const char* label, const Settings& settings = {},
+               bool moving = false) {
+  std::vector<benchframes::Picture> pictures;
+  if (moving)
+    for (int i = 0; i < kMovingSteps; ++i) pictures.push_back(MovingPicture(i));
+  auto configure = [&](FFGLPlugin& plugin) {
+    for (const ParamInfo& p : plugin.params()) {
+      if (p.name == "Style") plugin.set_float(p.index, 0.f);  // Surveillance
+      for (const auto& [name, value] : settings)
+        if (p.name == name) plugin.set_float(p.index, value);
+    }
+  };
+  double ms = benchframes::TimeFrames(state, path, kW, kH, configure, pictures, moving ? 30 : 3);
+  if (ms >= 0) gMeanMs[label] = ms;
+}
+
+void BM_FaceFrame(benchmark::State& state) { RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face"); }
+void BM_PassThroughFrame(benchmark::State& state) {
+  RunFrames(state, GLINTMASK_BINARY_DIR "/bench/passthrough/glintmask_passthrough.so", "passthrough");
+}
+// Both on the moving picture with a person mask (the bright square), debris on and off.
+const Settings kPersonMask{{"Scope", 1.f}, {"Mask_Source", 1.f}, {"Debris", 1.f}};
+void BM_FaceDebrisOffFrame(benchmark::State& state) {
+  Settings s = kPersonMask;
+  s.push_back({"Material", 0.f});  // None
+  RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "debris off", s, true);
+}
+void BM_FaceDebrisFrame(benchmark::State& state) {
+  Settings s = kPersonMask;
+  s.push_back({"Material", 2.f});  // Fragment
+  RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "debris", s, true);
+}
+// ---- detection on and off, and the read-back-to-tracker latency
+
+constexpr int kDetectionFrames = 300;
+
+struct Spread {
+  double median = 0, p99 = 0;
+};
+std::map<std::string, Spread> gSpreads;
+
+void Report(benchmark::State& state, const std::string& label, std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  Spread s{ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))]};
+  gSpreads[label] = s;
   state.counters["median_ms"] = s.median;
   state.counters["p99_ms"] = s.p99;
 }
 
-void RunFrames(benchmark::State& state, const std::string& path, const char* label) {
-  FFGLPlugin plugin;
-  if (!plugin.load(path) || !plugin.initialise() || !plugin.query_params()) {
-    state.SkipWithError(plugin.error().c_str());
+// The astronaut photograph stretched to 1280 x 720 (rows bottom-up); the gradient picture when the
+// photographs are not there.
+benchframes::Picture Astronaut() {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* photo = stbi_load(GLINTMASK_SOURCE_DIR "/.cache/photos/astronaut.png", &w, &h, &channels, 4);
+  if (!photo) return {};
+  benchframes::Picture px(size_t(kW) * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      std::memcpy(&px[size_t(kH - 1 - y) * kW + x], photo + (size_t(y * h / kH) * w + size_t(x * w / kW)) * 4, 4);
+  stbi_image_free(photo);
+  return px;
+}
+
+void RunDetectionFrames(benchmark::State& state, const std::string& path, const char* label) {
+  benchframes::Picture photo = Astronaut();
+  std::vector<benchframes::Picture> pictures;
+  if (!photo.empty()) pictures.push_back(std::move(photo));
+  benchframes::PluginFrames frames(path, kW, kH, pictures);
+  if (!frames.ok()) {
+    state.SkipWithError(frames.error().c_str());
     return;
   }
-  gltest::OutputTarget out(kW, kH);
-  gltest::InputTexture in(kW, kH, TestPicture());
-  out.Bind();
-  if (!plugin.instantiate(kW, kH)) {
-    state.SkipWithError(plugin.error().c_str());
-    return;
-  }
-  for (const ParamInfo& p : plugin.params())
-    if (p.name == "Style") plugin.set_float(p.index, 0.f);  // Surveillance
-  double t = 0;
-  for (int i = 0; i < 3; ++i) {  // warm up: programs, targets
-    plugin.set_time(t += 1.0 / 60);
-    out.Bind();
-    plugin.process(in.desc(), out.fbo());
-  }
-  glFinish();
+  for (const ParamInfo& p : frames.plugin().params())
+    if (p.name == "Style") frames.plugin().set_float(p.index, 0.f);  // Surveillance
+  for (int i = 0; i < 3; ++i) frames.Frame();
   std::vector<double> ms;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    plugin.set_time(t += 1.0 / 60);
-    out.Bind();
-    plugin.process(in.desc(), out.fbo());
-    glFinish();  // llvmpipe renders asynchronously: count the whole frame
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double s = frames.Frame();
     state.SetIterationTime(s);
     ms.push_back(s * 1000.0);
   }
-  Report(state, label, ms);
-  plugin.deinstantiate();
+  Report(state, label, std::move(ms));
 }
 
-void BM_PassThroughFrame(benchmark::State& state) {
-  RunFrames(state, GLINTMASK_BINARY_DIR "/bench/passthrough/glintmask_passthrough.so", "pass-through");
+void BM_FaceFrameDetectionOn(benchmark::State& state) {
+  RunDetectionFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face, detection on");
 }
 void BM_FaceFrameDetectionOff(benchmark::State& state) {
-  RunFrames(state, GLINTMASK_BINARY_DIR "/bench/plugin/glintmask_face_nodetect.so", "face, detection off");
-}
-void BM_FaceFrameDetectionOn(benchmark::State& state) {
-  RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face, detection on");
+  RunDetectionFrames(state, GLINTMASK_BINARY_DIR "/bench/plugin/glintmask_face_nodetect.so", "face, detection off");
 }
 
 // Read-back start to tracker: the render thread's scheduling and result polling once per 1/60 s,
-// the worker running the real detector.
+// the worker running the real detector; one detection per iteration.
 void BM_ReadbackToTrackerLatency(benchmark::State& state) {
-  gltest::InputTexture in(kW, kH, TestPicture());
+  benchframes::Picture photo = Astronaut();
+  if (photo.empty()) photo.assign(size_t(kW) * kH, {90, 90, 90, 255});
+  gltest::InputTexture in(kW, kH, photo);
   ffglex::ScreenQuad quad;
   face::FrameReadback readback;
   if (!quad.Initialise() || !readback.Init()) {
@@ -126,7 +153,7 @@ void BM_ReadbackToTrackerLatency(benchmark::State& state) {
   std::vector<double> ms;
   size_t found = 0;
   int64_t waitingFor = 0;  // start of the read-back whose faces the tracker waits for
-  for (auto _ : state) {   // one detection per iteration
+  for (auto _ : state) {
     for (;;) {
       const int64_t before = readback.lastStartNs();
       readback.Schedule(exchange, *in.desc(), quad, kW, kH, 1.f, false);
@@ -147,13 +174,16 @@ void BM_ReadbackToTrackerLatency(benchmark::State& state) {
   worker.Stop();
   readback.Release();
   quad.Release();
-  Report(state, "read-back to tracker, Crowd (640)", ms);
   state.counters["faces"] = double(found) / double(std::max<size_t>(1, ms.size()));
+  Report(state, "read-back to tracker, Crowd (640)", std::move(ms));
 }
 
-BENCHMARK(BM_PassThroughFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFrames);
-BENCHMARK(BM_FaceFrameDetectionOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFrames);
-BENCHMARK(BM_FaceFrameDetectionOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFrames);
+BENCHMARK(BM_PassThroughFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FaceFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FaceDebrisOffFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FaceDebrisFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FaceFrameDetectionOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
+BENCHMARK(BM_FaceFrameDetectionOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
 BENCHMARK(BM_ReadbackToTrackerLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
@@ -167,10 +197,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const auto& [label, s] : gSummaries)
-    std::printf("%-36s median %8.2f ms   p99 %8.2f ms\n", label.c_str(), s.median, s.p99);
-  auto on = gSummaries.find("face, detection on"), off = gSummaries.find("face, detection off");
-  if (on != gSummaries.end() && off != gSummaries.end() && off->second.p99 > 0)
+  if (gMeanMs.count("face") && gMeanMs.count("passthrough"))
+    std::printf("mean frame at %dx%d: face %.2f ms, pass-through %.2f ms, ratio %.2f\n", kW, kH, gMeanMs["face"],
+                gMeanMs["passthrough"], gMeanMs["face"] / gMeanMs["passthrough"]);
+  if (gMeanMs.count("debris") && gMeanMs.count("debris off"))
+    std::printf("mean frame at %dx%d on a moving picture: Fragment debris %.2f ms, debris off %.2f ms, ratio %.2f\n", kW,
+                kH, gMeanMs["debris"], gMeanMs["debris off"], gMeanMs["debris"] / gMeanMs["debris off"]);
+  for (const auto& [label, spread] : gSpreads)
+    std::printf("%-36s median %8.2f ms   p99 %8.2f ms\n", label.c_str(), spread.median, spread.p99);
+  auto on = gSpreads.find("face, detection on"), off = gSpreads.find("face, detection off");
+  if (on != gSpreads.end() && off != gSpreads.end() && off->second.p99 > 0)
     std::printf("p99 with detection running: %+.1f %% against detection off\n",
                 (on->second.p99 / off->second.p99 - 1.0) * 100.0);
   return 0;

@@ -2,9 +2,13 @@
 // and render size, and how a broken effect text is reported.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "gl_frame.h"
 #include "gl_test.h"
 #include "in_process_plugin.h"
+#include "perf_log.h"
 #include "probe_effect.h"
 
 namespace {
@@ -211,6 +215,57 @@ TEST_F(PipelineTest, BodyVelocityFollowsMotionAndSettles) {
     EXPECT_NEAR(p.r, 128, 2) << "x " << cx;
     EXPECT_NEAR(p.b, 128, 2) << "x " << cx;
   }
+}
+
+// The frame feeds the performance log its size, scale and the plug-in's name; a log file that cannot
+// be written leaves the frames succeeding.
+TEST_F(PipelineTest, PerformanceLogFromTheFrame) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/pipeline_perf_XXXXXX";
+  const fs::path folder = mkdtemp(pattern);
+  std::ofstream(folder / "perf_on").put('\n');
+  double clock = 0;
+  fx::PerfSwitch shared;
+  const fx::PerfEnvironment env{[&] { return clock; }, [] { return false; },
+                                [&] { return std::vector<std::string>{folder.string() + "/"}; }, &shared};
+  fxtest::gConfig = {"void main() { fragColor = srcPM( i_uv / maxUV ); }\n"};
+  fxtest::gConfig.perf = &env;
+  gltest::OutputTarget out(64, 36);
+  out.Bind();
+  Instance inst(64, 36);
+  ASSERT_TRUE(inst.ok());
+  gltest::InputTexture in(8, 8, gltest::Solid(8, 8, {50, 50, 50, 255}));
+  // Five-second windows of one frame a second; the first frame opens the first window.
+  struct Window {
+    float renderScale;
+    bool blocked;
+    const char* expected;
+  } windows[] = {
+      {1, false, "  Probe Effect         64x36    scale 100%    1.2 fps  gpu "},  // six frames: the first opens it
+      {1, true, nullptr},
+      {3, false, "  Probe Effect         64x36    scale  50%    1.0 fps  gpu "},
+  };
+  clock = 1000;
+  for (const Window& w : windows) {
+    fs::remove_all(folder / "perf.log");
+    if (w.blocked) fs::create_directory(folder / "perf.log");
+    inst.Set("Render_Scale", w.renderScale);
+    for (int f = 0; f < (&w == windows ? 6 : 5); ++f, clock += 1) {
+      out.Bind();
+      EXPECT_TRUE(inst.Process(in.desc(), out.fbo()));
+    }
+    std::ifstream log(folder / "perf.log", std::ios::binary);
+    std::string line;
+    bool read = bool(std::getline(log, line));
+    if (w.expected) {
+      ASSERT_TRUE(read) << "scale option " << w.renderScale;
+      EXPECT_NE(line.find(w.expected), std::string::npos) << line;
+    } else {
+      EXPECT_FALSE(read);
+    }
+  }
+  fxtest::gConfig.perf = nullptr;
+  fs::remove_all(folder);
 }
 
 }  // namespace

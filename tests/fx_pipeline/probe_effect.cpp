@@ -14,6 +14,7 @@ class ProbeEffect : public fx::FXBase {
   ProbeEffect() {
     if (gConfig.history > 0) EnableHistory(gConfig.history);
     if (gConfig.state) EnableState();
+    if (gConfig.perf) SetPerfEnvironment(*gConfig.perf);
     SetupEffect(gConfig.source, false, 0, gConfig.maskDefault);
   }
 };

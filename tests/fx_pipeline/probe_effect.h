@@ -3,6 +3,10 @@
 #pragma once
 #include <string>
 
+namespace fx {
+struct PerfEnvironment;
+}
+
 namespace fxtest {
 
 struct ProbeConfig {
@@ -10,6 +14,7 @@ struct ProbeConfig {
   int history = 0;     // EnableHistory count (0: none)
   int maskDefault = 0;
   bool state = false;  // EnableState
+  const fx::PerfEnvironment* perf = nullptr;  // the performance log's clock and switch (system's when null)
 };
 // Used by the next instantiation.
 extern ProbeConfig gConfig;

@@ -6,7 +6,8 @@
 // It reports what the host sends on standard output ("fake: set Gain = 0.5", "fake: frame ...").
 // FAKE_PLUGIN_MODE selects a misbehaviour: old-api (reports API 1.0), source (reports a source
 // plug-in), bad-shader (instantiation fails after printing a compiler log), fail-frame (every
-// frame fails), leak-state (frames leave a program, blending and a texture on unit 3 behind).
+// frame fails), leak-state (frames leave a program, blending and a texture on unit 3 behind),
+// gl-error (frames leave GL_INVALID_ENUM pending).
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -179,6 +180,7 @@ FFResult process(Instance* in, const ProcessOpenGLStruct* frame) {
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   glUseProgram(0);
+  if (mode() == "gl-error") glEnable(GL_TEXTURE_2D);  // not a capability of core profiles
   return FF_SUCCESS;
 }
 
@@ -210,6 +212,8 @@ FFMixed dispatch(uint32_t code, FFMixed input, void* id) {
       return ptr_result(&info);
     case FF_INITIALISE_V2:
       if (g_log) g_log("fake: initialised");
+      std::printf("fake: env FX_FACE_SYNC=%s FX_DEMO_CLOCK=%s\n", platform::env("FX_FACE_SYNC").value_or("-").c_str(),
+                  platform::env("FX_DEMO_CLOCK").value_or("-").c_str());
       return uint_result(FF_SUCCESS);
     case FF_DEINITIALISE: std::printf("fake: deinitialise\n"); return uint_result(FF_SUCCESS);
     case FF_GET_EXTENDED_INFO: return ptr_result(&ext);

@@ -1,66 +1,15 @@
 // glintmask-run driven as a VJ host would be used: the real binary loading a hand-written FFGL
 // effect (fake_plugin.cpp), checking its listing, rendered pixels, parameter setting and failures.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "stb_image.h"
+#include "runner_fixture.h"
 #include "stb_image_write.h"
 
 namespace {
-
-struct RunResult {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> r;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) r.push_back(l);
-  return r;
-}
-
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-  const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * w + x) * 4]; }
-};
-
-Picture read_png(const std::string& path) {
-  Picture p;
-  int n = 0;
-  unsigned char* d = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
-  if (d) p.rgba.assign(d, d + size_t(p.w) * p.h * 4);
-  stbi_image_free(d);
-  return p;
-}
 
 // Straight-alpha input, top row first; one half-transparent pixel exercises premultiplication.
 const uint8_t kInput[2][4][4] = {
@@ -68,32 +17,16 @@ const uint8_t kInput[2][4][4] = {
     {{0, 0, 0, 255}, {100, 150, 200, 255}, {60, 60, 60, 255}, {250, 10, 10, 255}},
 };
 
-class RunnerTest : public ::testing::Test {
+class RunnerTest : public RunnerBase {
  protected:
   static void SetUpTestSuite() {
-    dir_ = ::testing::TempDir() + "glintmask_runner_" + std::to_string(getpid()) + "/";
-    mkdir(dir_.c_str(), 0755);
+    RunnerBase::SetUpTestSuite();
     stbi_write_png((dir_ + "input.png").c_str(), 4, 2, 4, kInput, 16);
     std::ofstream(dir_ + "garbage.png") << "this is not a picture";
+    // A PNG cut off after 60 bytes.
+    std::ofstream(dir_ + "truncated.png", std::ios::binary) << read_file(dir_ + "input.png").substr(0, 60);
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
-
-  // env: "NAME=value" for the run, such as "FAKE_PLUGIN_MODE=bad-shader".
-  static RunResult run(const std::vector<std::string>& args, const std::string& env = "") {
-    std::string cmd = "env " + (env.empty() ? std::string() : quote(env) + " ") + quote(RUNNER_PATH);
-    for (const std::string& a : args) cmd.append(" ").append(quote(a == "$FAKE" ? FAKE_PLUGIN_PATH : a));
-    cmd.append(" >").append(quote(dir_ + "stdout.txt")).append(" 2>").append(quote(dir_ + "stderr.txt"));
-    int status = std::system(cmd.c_str());
-    RunResult r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_file(dir_ + "stdout.txt");
-    r.err = read_file(dir_ + "stderr.txt");
-    return r;
-  }
-
-  static std::string dir_;
 };
-std::string RunnerTest::dir_;
 
 TEST_F(RunnerTest, ListsWhatTheHostSeesOfEveryParameter) {
   RunResult r = run({"$FAKE", "--list-params"});
@@ -219,11 +152,25 @@ TEST_F(RunnerTest, FramesCarryHostTimeAndBeatAndNumberedFiles) {
   EXPECT_EQ(read_png(dir_ + "f001.png").at(0, 0)[0], 255);  // the first bar is white
 }
 
+// The moving pattern's square steps 1/60 of the width each frame.
+TEST_F(RunnerTest, MovingPatternMovesEveryFrame) {
+  RunResult r = run({"$FAKE", "--pattern", "moving", "--size", "120x20", "--frames", "3", "--output", dir_ + "m%d.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<int> left;
+  for (const char* f : {"m1.png", "m2.png", "m3.png"}) {
+    Picture p = read_png(dir_ + f);
+    int x = 0;
+    while (x < p.w && p.at(x, 10)[0] != 255) ++x;  // the square is orange, the background near black
+    left.push_back(x);
+  }
+  EXPECT_EQ(left, (std::vector<int>{0, 2, 4}));
+}
+
 TEST_F(RunnerTest, FailsWithOneClearLine) {
   struct Case {
     const char* what;
     const char* env;      // "NAME=value" for the run
-    const char* message;  // part of the error line
+    std::string message;  // part of the error line
     int code;
     std::vector<std::string> args;
     const char* plugin_output = nullptr;  // part of what the plug-in printed itself
@@ -244,27 +191,47 @@ TEST_F(RunnerTest, FailsWithOneClearLine) {
        "Fragment Shader error: "},
       {"no 4.1 core context", "MESA_GL_VERSION_OVERRIDE=3.3",
        "no GL context: EGL: cannot create an OpenGL 4.1 core context", 1, list},
-      {"unknown parameter", "", "unknown parameter \"Nope\"", 1, with(list, {"--set", "Nope=1"})},
-      {"out of range", "", "Gain value 2.5 is out of its range 0 to 2", 1, with(list, {"--set", "Gain=2.5"})},
-      {"not a number", "", "\"much\" is not a number", 1, with(list, {"--set", "Gain=much"})},
-      {"bad boolean", "", "expected on, off, true, false, 1 or 0", 1, with(list, {"--set", "Invert=maybe"})},
-      {"bad entry", "", "has no entry \"Purple\"", 1, with(list, {"--set", "Tint=Purple"})},
-      {"entry index past the end", "", "has no entry \"4\"", 1, with(list, {"--set", "Tint=4"})},
+      // Parameter names and values are part of the command line.
+      {"unknown parameter", "", "unknown parameter \"Nope\"", 2, with(list, {"--set", "Nope=1"})},
+      {"out of range", "", "Gain value 2.5 is out of its range 0 to 2", 2, with(list, {"--set", "Gain=2.5"})},
+      {"not a number", "", "\"much\" is not a number", 2, with(list, {"--set", "Gain=much"})},
+      {"bad boolean", "", "expected on, off, true, false, 1 or 0", 2, with(list, {"--set", "Invert=maybe"})},
+      {"bad entry", "", "has no entry \"Purple\"", 2, with(list, {"--set", "Tint=Purple"})},
+      {"entry index past the end", "", "has no entry \"4\"", 2, with(list, {"--set", "Tint=4"})},
+      {"no value", "", "--set expects Name=Value", 2, with(list, {"--set", "Gain"})},
       {"unreadable image", "", "cannot read image", 1, {"$FAKE", "--input", dir_ + "missing.png", "--output", out}},
-      {"undecodable image", "", "cannot decode image", 1, {"$FAKE", "--input", dir_ + "garbage.png", "--output", out}},
+      {"undecodable image",
+       "",
+       "cannot decode image " + dir_ + "garbage.png: not a picture",
+       1,
+       {"$FAKE", "--input", dir_ + "garbage.png", "--output", out}},
+      {"truncated image",
+       "",
+       "the PNG file is truncated (60 bytes, no end chunk)",
+       1,
+       {"$FAKE", "--input", dir_ + "truncated.png", "--output", out}},
+      {"missing output folder",
+       "",
+       "cannot write " + dir_ + "nodir/x.png: folder " + dir_ + "nodir does not exist",
+       1,
+       {"$FAKE", "--input", img, "--output", dir_ + "nodir/x.png"}},
+      {"output is the input", "", "is the input", 1, {"$FAKE", "--input", img, "--output", img}},
       {"failing frame", "FAKE_PLUGIN_MODE=fail-frame", "frame 1 failed: the plug-in returned FF_FAIL", 1, render},
-      {"pad smaller than the image", "", "is smaller than the image", 2, with(render, {"--pad", "3x2"})},
-      {"unsafe output pattern", "", "exactly one %d", 2,
+      {"pad smaller than the image", "", "is smaller than the input", 2, with(render, {"--pad", "3x2"})},
+      {"unsafe output pattern",
+       "",
+       "exactly one %d",
+       2,
        {"$FAKE", "--input", img, "--output", dir_ + "%s.png", "--frames", "2"}},
       {"left-over GL state", "FAKE_PLUGIN_MODE=leak-state", "GL state after frame 1 differs from the default: program ",
        1, with(render, {"--check-state"})},
+      {"pending GL error", "FAKE_PLUGIN_MODE=gl-error", "GL error pending after frame 1: GL_INVALID_ENUM", 1,
+       with(render, {"--check-state"})},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.args, c.env);
     EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
-    std::vector<std::string> own;
-    for (const std::string& l : lines(r.err))
-      if (l.rfind("glintmask-run:", 0) == 0) own.push_back(l);
+    std::vector<std::string> own = own_lines(r.err);
     ASSERT_EQ(own.size(), 1u) << c.what << "\n" << r.err;
     EXPECT_EQ(own[0].rfind("glintmask-run: error: ", 0), 0u) << c.what;
     EXPECT_NE(own[0].find(c.message), std::string::npos) << c.what << "\n" << own[0];
@@ -274,7 +241,7 @@ TEST_F(RunnerTest, FailsWithOneClearLine) {
   }
 }
 
-TEST_F(RunnerTest, LeftOverGLStateIsAWarningWithoutCheckState) {
+TEST_F(RunnerTest, LeftOverGLStateAndErrorsAreWarningsWithoutCheckState) {
   RunResult r =
       run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "leak.png"}, "FAKE_PLUGIN_MODE=leak-state");
   ASSERT_EQ(r.code, 0) << r.err;
@@ -284,6 +251,65 @@ TEST_F(RunnerTest, LeftOverGLStateIsAWarningWithoutCheckState) {
   EXPECT_NE(r.err.find("blending is enabled"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("is bound to GL_TEXTURE_2D on unit 3"), std::string::npos) << r.err;
   EXPECT_TRUE(exists(dir_ + "leak.png"));
+
+  // Each frame's error is drained and named once, so frame 2 reports its own.
+  r = run({"$FAKE", "--pattern", "gray", "--size", "8x8", "--frames", "2", "--output", dir_ + "err_%d.png"},
+          "FAKE_PLUGIN_MODE=gl-error");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(own_lines(r.err),
+            (std::vector<std::string>{"glintmask-run: warning: GL error pending after frame 1: GL_INVALID_ENUM (the "
+                                      "plug-in must leave no error behind)",
+                                      "glintmask-run: warning: GL error pending after frame 2: GL_INVALID_ENUM (the "
+                                      "plug-in must leave no error behind)"}));
+}
+
+// An output that cannot be written fails before the plug-in is even loaded, so nothing is rendered.
+TEST_F(RunnerTest, OutputFolderIsCheckedBeforeRendering) {
+  RunResult r = run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "nodir/out.png"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out.find("fake: frame"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("fake: env"), std::string::npos) << r.out;
+}
+
+// Offline renders see every frame's faces and follow the frame clock; --live leaves both to the
+// plug-in, even when the caller's environment asks for them.
+TEST_F(RunnerTest, OfflineRendersSetSynchronousDetectionAndTheFrameClock) {
+  struct Case {
+    std::vector<std::string> extra;
+    const char* env;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{}, "", "fake: env FX_FACE_SYNC=1 FX_DEMO_CLOCK=1"},
+      {{"--live"}, "", "fake: env FX_FACE_SYNC=- FX_DEMO_CLOCK=-"},
+      {{"--live"}, "FX_FACE_SYNC=1", "fake: env FX_FACE_SYNC=- FX_DEMO_CLOCK=-"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"$FAKE", "--list-params"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    RunResult r = run(args, c.env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.env << "\n" << r.out;
+  }
+}
+
+// The face effect's grain and fades follow its clock: two renders of the same frames repeat bit for bit.
+TEST_F(RunnerTest, TheFaceEffectRendersRepeatExactly) {
+  std::vector<std::string> files[2];
+  for (int run_index = 0; run_index < 2; ++run_index) {
+    const std::string out = dir_ + "repeat" + std::to_string(run_index) + "_%d.png";
+    RunResult r =
+        run({GLINTMASK_PLUGIN_PATH, "--pattern", "bars", "--size", "96x64", "--frames", "3", "--output", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (int f = 1; f <= 3; ++f)
+      files[run_index].push_back(
+          read_file(dir_ + "repeat" + std::to_string(run_index) + "_" + std::to_string(f) + ".png"));
+  }
+  for (int f = 0; f < 3; ++f) {
+    ASSERT_FALSE(files[0][f].empty());
+    EXPECT_TRUE(files[0][f] == files[1][f]) << "frame " << f + 1;
+  }
+  EXPECT_NE(files[0][0], files[0][2]) << "the effect moves over time";
 }
 
 }  // namespace

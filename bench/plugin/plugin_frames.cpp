@@ -1,0 +1,64 @@
+#include "plugin_frames.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace benchframes {
+
+namespace {
+std::vector<gltest::Rgba8> TestPicture(int w, int h) {
+  std::vector<gltest::Rgba8> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      px[size_t(y) * w + x] = {uint8_t(x * 255 / w), uint8_t(y * 255 / h), uint8_t((x ^ y) & 255), 255};
+  return px;
+}
+}  // namespace
+
+PluginFrames::PluginFrames(const std::string& pluginPath, int width, int height,
+                           const std::vector<Picture>& pictures) {
+  if (!plugin_.load(pluginPath) || !plugin_.initialise() || !plugin_.query_params()) return;
+  out_ = std::make_unique<gltest::OutputTarget>(width, height);
+  if (pictures.empty())
+    inputs_.push_back(std::make_unique<gltest::InputTexture>(width, height, TestPicture(width, height)));
+  for (const Picture& p : pictures) inputs_.push_back(std::make_unique<gltest::InputTexture>(width, height, p));
+  out_->Bind();
+  ok_ = plugin_.instantiate(uint32_t(width), uint32_t(height));
+}
+
+PluginFrames::~PluginFrames() {
+  if (ok_) plugin_.deinstantiate();
+}
+
+double PluginFrames::Frame() {
+  auto start = std::chrono::steady_clock::now();
+  const int count = int(inputs_.size()), period = std::max(1, 2 * (count - 1));
+  const int step = frame_++ % period;
+  gltest::InputTexture& in = *inputs_[size_t(step < count ? step : period - step)];
+  plugin_.set_time(time_ += 1.0 / 60);
+  out_->Bind();
+  plugin_.process(in.desc(), out_->fbo());
+  glFinish();  // llvmpipe renders asynchronously: count the whole frame
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double TimeFrames(benchmark::State& state, const std::string& pluginPath, int width, int height,
+                  const std::function<void(FFGLPlugin&)>& configure, const std::vector<Picture>& pictures,
+                  int warmUp) {
+  PluginFrames frames(pluginPath, width, height, pictures);
+  if (!frames.ok()) {
+    state.SkipWithError(frames.error().c_str());
+    return -1;
+  }
+  configure(frames.plugin());
+  for (int i = 0; i < warmUp; ++i) frames.Frame();  // warm up: programs, targets, files, pieces in flight
+  double total = 0;
+  for (auto _ : state) {
+    double s = frames.Frame();
+    state.SetIterationTime(s);
+    total += s;
+  }
+  return total * 1000.0 / double(state.iterations());
+}
+
+}  // namespace benchframes

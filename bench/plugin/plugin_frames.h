@@ -1,0 +1,48 @@
+// Frame timing of an FFGL plug-in loaded through plugMain, shared by the frame benchmarks: the
+// plug-in is instantiated at a given size over a gradient test picture (or a sequence of pictures
+// played forth and back), configured, warmed up, and each timed frame runs to completion (glFinish).
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ffgl_plugin.h"
+#include "gl_frame.h"
+
+namespace benchframes {
+
+using Picture = std::vector<gltest::Rgba8>;
+
+// One instance of a plug-in rendering into its own output target, 1/60 s of host time per frame.
+class PluginFrames {
+ public:
+  // Loads and instantiates; error() says why when ok() is false. Frames cycle forth and back through
+  // `pictures` (width x height each); none gives one gradient test picture.
+  PluginFrames(const std::string& pluginPath, int width, int height, const std::vector<Picture>& pictures = {});
+  ~PluginFrames();
+  bool ok() const { return ok_; }
+  const std::string& error() const { return plugin_.error(); }
+  FFGLPlugin& plugin() { return plugin_; }
+  // Renders one frame and waits for it; returns its wall time in seconds.
+  double Frame();
+
+ private:
+  FFGLPlugin plugin_;
+  std::unique_ptr<gltest::OutputTarget> out_;
+  std::vector<std::unique_ptr<gltest::InputTexture>> inputs_;
+  int frame_ = 0;
+  double time_ = 0;
+  bool ok_ = false;
+};
+
+// Times one frame per benchmark iteration (manual time) after `warmUp` frames and returns the mean in
+// milliseconds, or -1 when the plug-in cannot be loaded or instantiated (the benchmark is then
+// skipped with the error).
+double TimeFrames(benchmark::State& state, const std::string& pluginPath, int width, int height,
+                  const std::function<void(FFGLPlugin&)>& configure, const std::vector<Picture>& pictures = {},
+                  int warmUp = 3);
+
+}  // namespace benchframes

@@ -1,0 +1,55 @@
+// Child programs (ffmpeg, ffprobe) started without a shell: the program and its arguments go to
+// posix_spawn as a vector, so no file name can ever become a command. A child runs in its own
+// process group (a Ctrl-C at the terminal reaches only us; we decide how the child ends), with
+// default signal handling, and its standard error goes to an anonymous file read back for messages.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The executable `name` in PATH (or `name` itself when it holds a '/'); empty when there is none.
+std::string find_program(const std::string& name);
+
+class ChildProcess {
+ public:
+  enum class Pipe { none, to_child, from_child };  // which standard stream becomes our pipe
+
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // A child still running is sent SIGTERM and waited for.
+  ~ChildProcess();
+
+  // Starts argv[0] (a path, see find_program) with `pipe` connected to its standard input
+  // (to_child) or output (from_child); the other one is /dev/null. False with error() set.
+  bool start(const std::vector<std::string>& argv, Pipe pipe);
+
+  // Writes all bytes, retrying after signals; false when the child stopped reading.
+  bool write_all(const void* data, size_t size);
+  // Reads exactly `size` bytes. Returns the count read: less at the end of the child's output or
+  // when a signal interrupts the read (`interrupted` tells which).
+  size_t read_exact(void* data, size_t size, bool& interrupted);
+  // Reads everything the child writes until it closes its output.
+  std::string read_all();
+
+  // Closes our end of the pipe: end of input for the child.
+  void close_pipe();
+  // Waits for the child; its exit code, or 128 + signal when a signal ended it.
+  int wait();
+  // Asks a running child to end (SIGTERM) and waits for it.
+  void terminate();
+
+  // The last non-empty line the child wrote to standard error (after wait()).
+  std::string last_message() const;
+  const std::string& error() const { return error_; }
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int pipe_fd_ = -1;
+  int stderr_fd_ = -1;
+  int status_ = -1;
+  std::string error_;
+};

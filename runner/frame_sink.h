@@ -1,0 +1,54 @@
+// Where rendered frames go: PNG files written by us, or anything ffmpeg writes (video files, other
+// image sequences) through an ffmpeg child process reading raw RGBA.
+#pragma once
+#include <string>
+
+#include "child_process.h"
+#include "images.h"
+#include "media.h"
+
+// Why `output` cannot be written (its folder is missing or not writable, or it is the input);
+// empty when it can. Checked before anything is rendered.
+std::string output_problem(const std::string& output, const std::string& input);
+
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // One frame, premultiplied RGBA, top row first (the sink may change it). False with error().
+  virtual bool write(Image& frame) = 0;
+  // Completes the output after the last frame, or after an interruption. False with error().
+  virtual bool finish() { return true; }
+  const std::string& error() const { return error_; }
+
+ protected:
+  std::string error_;
+};
+
+// Straight-alpha PNG files named by frame_file_name().
+class PngSink : public FrameSink {
+ public:
+  PngSink(std::string output, long frames) : output_(std::move(output)), frames_(frames) {}
+  bool write(Image& frame) override;
+
+ private:
+  std::string output_;
+  long frames_;
+  int written_ = 0;
+};
+
+// Frames composited over black (a video has no alpha) and encoded by ffmpeg. The encoder starts
+// with the first frame, so nothing is written when no frame is rendered.
+class VideoSink : public FrameSink {
+ public:
+  explicit VideoSink(EncodeSettings settings) : settings_(std::move(settings)) {}
+  // ffmpeg is on PATH and the frames can be encoded as asked; false with error().
+  bool check();
+  bool write(Image& frame) override;
+  bool finish() override;
+
+ private:
+  EncodeSettings settings_;
+  std::string ffmpeg_;
+  ChildProcess encoder_;
+  bool started_ = false;
+};

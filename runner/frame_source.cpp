@@ -1,0 +1,112 @@
+#include "frame_source.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+StillSource::StillSource(Image picture, Rational rate, long frames, std::string moving_pattern)
+    : picture_(std::move(picture)), moving_pattern_(std::move(moving_pattern)) {
+  width_ = picture_.width;
+  height_ = picture_.height;
+  rate_ = rate;
+  total_ = frames;
+  exact_total_ = true;
+}
+
+FrameSource::Next StillSource::next(Image& frame) {
+  if (served_ >= total_) return Next::end;
+  if (!moving_pattern_.empty()) make_pattern(moving_pattern_, width_, height_, picture_, int(served_));
+  ++served_;
+  frame = picture_;
+  return Next::frame;
+}
+
+namespace {
+
+std::string seconds_text(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", s);
+  return buf;
+}
+
+// Frames the segment should yield, from what the container says; -1 when unknown.
+long expected_frames(const MediaInfo& info, Rational rate, bool own_rate, const Segment& segment) {
+  long n = -1;
+  if (own_rate && segment.start <= 0 && segment.duration < 0 && info.frames > 0) {
+    n = info.frames;
+  } else if (info.duration > 0) {
+    double seconds = info.duration - segment.start;
+    if (segment.duration >= 0) seconds = std::min(seconds, segment.duration);
+    n = long(std::ceil(std::max(0.0, seconds) * rate.value() - 1e-6));
+  }
+  if (segment.frames >= 0) n = n < 0 ? segment.frames : std::min(n, segment.frames);
+  return n;
+}
+
+}  // namespace
+
+bool VideoSource::open(const MediaInput& input, Rational rate, const Segment& segment, std::string& error) {
+  name_ = input.name;
+  segment_ = segment;
+  if (input.kind == MediaInput::Kind::file) {
+    struct stat st;
+    if (stat(input.name.c_str(), &st) != 0)
+      return (error = "cannot read " + input.name + ": " + std::strerror(errno)), false;
+    if (!S_ISREG(st.st_mode)) return (error = "cannot read " + input.name + ": not a file"), false;
+  }
+  const std::string ffprobe = find_program("ffprobe"), ffmpeg = find_program("ffmpeg");
+  if (ffprobe.empty()) return (error = ffmpeg_missing("ffprobe")), false;
+  if (ffmpeg.empty()) return (error = ffmpeg_missing("ffmpeg")), false;
+
+  const Rational sequence_rate = rate.valid() ? rate : Rational{30, 1};
+  ChildProcess probe;
+  if (!probe.start(probe_arguments(ffprobe, input, sequence_rate), ChildProcess::Pipe::from_child))
+    return (error = probe.error()), false;
+  const std::string report = probe.read_all();
+  if (probe.wait() != 0) {
+    std::string why = probe.last_message();
+    return (error = "cannot read video " + input.name + ": " +
+                    (why.empty() ? "ffprobe failed" : plain_names(why, input.name))),
+           false;
+  }
+  const MediaInfo info = parse_probe(report);
+  if (!info.has_video) return (error = input.name + " has no video stream"), false;
+
+  width_ = info.width;
+  height_ = info.height;
+  rate_ = rate.valid() ? rate : info.rate.valid() ? info.rate : Rational{30, 1};
+  total_ = expected_frames(info, rate_, !rate.valid(), segment);
+  has_audio_ = info.has_audio;
+  if (!decoder_.start(decoder_arguments(ffmpeg, input, sequence_rate, rate_, segment), ChildProcess::Pipe::from_child))
+    return (error = decoder_.error()), false;
+  return true;
+}
+
+FrameSource::Next VideoSource::next(Image& frame) {
+  const size_t size = size_t(width_) * height_ * 4;
+  frame.width = width_;
+  frame.height = height_;
+  frame.rgba.resize(size);
+  bool interrupted = false;
+  size_t got = decoder_.read_exact(frame.rgba.data(), size, interrupted);
+  if (got == size) {
+    ++served_;
+    return Next::frame;
+  }
+  if (interrupted) return Next::interrupted;
+  if (decoder_.wait() != 0) {
+    std::string why = decoder_.last_message();
+    error_ = "cannot decode " + name_ + ": " + (why.empty() ? "ffmpeg failed" : plain_names(why, name_));
+    return Next::failed;
+  }
+  if (served_ == 0) {
+    error_ =
+        name_ + " has no video frames" + (segment_.start > 0 ? " from " + seconds_text(segment_.start) + " s on" : "");
+    return Next::failed;
+  }
+  return Next::end;
+}
+
+void VideoSource::stop() { decoder_.terminate(); }

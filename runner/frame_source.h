@@ -1,0 +1,66 @@
+// Where the frames of a render come from: a picture or test pattern repeated, or video decoded by
+// an ffmpeg child process (files, image sequences, cameras and URLs alike).
+#pragma once
+#include <memory>
+#include <string>
+
+#include "child_process.h"
+#include "images.h"
+#include "media.h"
+
+class FrameSource {
+ public:
+  enum class Next { frame, end, interrupted, failed };
+
+  virtual ~FrameSource() = default;
+  // The next frame as straight-alpha RGBA, top row first. `failed` leaves a reason in error().
+  virtual Next next(Image& frame) = 0;
+  // Stops early (Ctrl-C, a failing frame): no more frames are produced.
+  virtual void stop() {}
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Rational rate() const { return rate_; }
+  long total() const { return total_; }  // frames expected; -1 when unknown (a camera)
+  // True when total() is known in advance, not estimated from what a container says.
+  bool exact_total() const { return exact_total_; }
+  virtual bool has_audio() const { return false; }
+  const std::string& error() const { return error_; }
+
+ protected:
+  int width_ = 0, height_ = 0;
+  Rational rate_{30, 1};
+  long total_ = -1;
+  bool exact_total_ = false;
+  std::string error_;
+};
+
+// One picture shown for `frames` frames; with a moving pattern's name, that pattern as it is at each frame.
+class StillSource : public FrameSource {
+ public:
+  StillSource(Image picture, Rational rate, long frames, std::string moving_pattern = {});
+  Next next(Image& frame) override;
+
+ private:
+  Image picture_;
+  std::string moving_pattern_;
+  long served_ = 0;
+};
+
+// Frames decoded by ffmpeg at a constant rate, read as raw RGBA from its standard output.
+class VideoSource : public FrameSource {
+ public:
+  // Probes the input with ffprobe and starts the decoder. `rate`: a forced rate (also the rate of
+  // an image sequence), or invalid for the input's own. False with a one-line reason in error.
+  bool open(const MediaInput& input, Rational rate, const Segment& segment, std::string& error);
+  Next next(Image& frame) override;
+  void stop() override;
+  bool has_audio() const override { return has_audio_; }
+
+ private:
+  ChildProcess decoder_;
+  std::string name_;
+  Segment segment_;
+  bool has_audio_ = false;
+  long served_ = 0;
+};

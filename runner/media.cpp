@@ -1,0 +1,280 @@
+#include "media.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string lower_extension(const std::string& name) {
+  size_t slash = name.find_last_of('/');
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+bool has_frame_number(const std::string& name) {
+  for (size_t i = name.find('%'); i != std::string::npos; i = name.find('%', i + 2)) {
+    size_t j = i + 1;
+    while (j < name.size() && std::isdigit(static_cast<unsigned char>(name[j]))) ++j;
+    if (j < name.size() && name[j] == 'd') return true;
+  }
+  return false;
+}
+
+// ffmpeg reads a name as a protocol URL ("a:b.mp4", "concat:...") or an option ("-x.mp4") unless
+// it is told it is a plain file.
+std::string file_url(const std::string& name) { return "file:" + name; }
+
+std::string input_url(const MediaInput& in) {
+  return in.kind == MediaInput::Kind::file || in.kind == MediaInput::Kind::sequence ? file_url(in.name) : in.name;
+}
+
+// Demuxer options that go before "-i".
+void add_input_options(std::vector<std::string>& args, const MediaInput& in, Rational sequence_rate) {
+  if (in.kind == MediaInput::Kind::sequence)
+    args.insert(args.end(), {"-f", "image2", "-framerate", sequence_rate.text()});
+  if (in.kind == MediaInput::Kind::camera) args.insert(args.end(), {"-f", "v4l2"});
+}
+
+std::string seconds_text(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6f", s);
+  return buf;
+}
+
+// Seconds of input the segment covers, -1 when it runs to the end.
+double segment_seconds(const Segment& segment, Rational rate) {
+  double d = segment.duration;
+  if (segment.frames >= 0 && rate.valid()) {
+    double by_frames = double(segment.frames) / rate.value();
+    d = d < 0 ? by_frames : std::min(d, by_frames);
+  }
+  return d;
+}
+
+void add_segment(std::vector<std::string>& args, const Segment& segment, Rational rate) {
+  if (segment.start > 0) args.insert(args.end(), {"-ss", seconds_text(segment.start)});
+  double d = segment_seconds(segment, rate);
+  if (d >= 0) args.insert(args.end(), {"-t", seconds_text(d)});
+}
+
+bool names_any(const std::vector<std::string>& extra, std::initializer_list<const char*> options) {
+  for (const std::string& a : extra)
+    for (const char* o : options)
+      if (a == o) return true;
+  return false;
+}
+
+std::vector<std::string> quiet_ffmpeg(const std::string& program) {
+  return {program, "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error"};
+}
+
+}  // namespace
+
+bool parse_rate(std::string_view text, Rational& out) {
+  std::string s(text);
+  size_t slash = s.find('/');
+  char* end = nullptr;
+  if (slash != std::string::npos) {
+    long n = std::strtol(s.c_str(), &end, 10);
+    if (end != s.c_str() + slash) return false;
+    long d = std::strtol(s.c_str() + slash + 1, &end, 10);
+    if (*end || end == s.c_str() + slash + 1 || n <= 0 || d <= 0) return false;
+    out = {n, d};
+    return true;
+  }
+  double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || *end || !std::isfinite(v) || v <= 0 || v > 1e6) return false;
+  long thousandths = std::lround(v * 1000);
+  if (thousandths <= 0) return false;
+  out = thousandths % 1000 == 0 ? Rational{thousandths / 1000, 1} : Rational{thousandths, 1000};
+  return true;
+}
+
+bool parse_seconds(std::string_view text, double& out) {
+  std::string s(text);
+  if (s.empty()) return false;
+  double total = 0;
+  size_t begin = 0;
+  for (int part = 0;; ++part) {
+    size_t colon = s.find(':', begin);
+    std::string piece = s.substr(begin, colon == std::string::npos ? std::string::npos : colon - begin);
+    char* end = nullptr;
+    double v = std::strtod(piece.c_str(), &end);
+    if (piece.empty() || *end || !std::isfinite(v) || v < 0 || piece[0] == '-' || piece[0] == '+') return false;
+    total = total * 60 + v;
+    if (colon == std::string::npos) break;
+    if (part == 2) return false;
+    begin = colon + 1;
+  }
+  out = total;
+  return true;
+}
+
+MediaInfo parse_probe(std::string_view text) {
+  MediaInfo info;
+  std::string section, type;
+  int width = 0, height = 0, rotation = 0;
+  Rational r_rate, avg_rate;
+  long frames = -1;
+  bool video_done = false;
+  auto finish_stream = [&] {
+    if (type == "audio") info.has_audio = true;
+    if (type == "video" && !video_done && width > 0 && height > 0) {
+      video_done = info.has_video = true;
+      bool turned = std::abs(rotation) % 180 == 90;
+      info.width = turned ? height : width;
+      info.height = turned ? width : height;
+      // The container's average rate for constant-rate video; the stream's base rate otherwise.
+      info.rate = avg_rate.valid() ? avg_rate : r_rate;
+      info.frames = frames;
+    }
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    std::string line(text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos));
+    pos = eol == std::string_view::npos ? text.size() : eol + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "[STREAM]") {
+      section = "stream";
+      type.clear();
+      width = height = rotation = 0;
+      r_rate = avg_rate = {};
+      frames = -1;
+    } else if (line == "[/STREAM]") {
+      finish_stream();
+      section.clear();
+    } else if (line == "[FORMAT]") {
+      section = "format";
+    } else if (line == "[/FORMAT]") {
+      section.clear();
+    } else {
+      size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+      if (section == "format" && key == "duration") {
+        char* end = nullptr;
+        double d = std::strtod(value.c_str(), &end);
+        if (end != value.c_str() && !*end && std::isfinite(d) && d >= 0) info.duration = d;
+      } else if (section == "stream") {
+        if (key == "codec_type") type = value;
+        if (key == "width") width = std::atoi(value.c_str());
+        if (key == "height") height = std::atoi(value.c_str());
+        if (key == "rotation") rotation = std::atoi(value.c_str());
+        if (key == "r_frame_rate") parse_rate(value, r_rate);
+        if (key == "avg_frame_rate") parse_rate(value, avg_rate);
+        if (key == "nb_frames")
+          frames = std::isdigit(static_cast<unsigned char>(value[0])) ? std::atol(value.c_str()) : -1;
+      }
+    }
+  }
+  return info;
+}
+
+MediaInput classify_input(const std::string& name) {
+  MediaInput in;
+  in.name = name;
+  if (name.rfind("/dev/video", 0) == 0)
+    in.kind = MediaInput::Kind::camera;
+  else if (name.find("://") != std::string::npos)
+    in.kind = MediaInput::Kind::url;
+  else if (has_frame_number(name))
+    in.kind = MediaInput::Kind::sequence;
+  return in;
+}
+
+std::string ffmpeg_missing(const std::string& program) {
+  return "cannot find " + program + " on PATH: video input and output need ffmpeg (Debian package \"ffmpeg\")";
+}
+
+bool is_video_output(const std::string& output) { return lower_extension(output) != "png"; }
+
+bool is_still_picture(const std::string& input) {
+  if (has_frame_number(input)) return false;
+  const std::string ext = lower_extension(input);
+  return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "bmp" || ext == "tga";
+}
+
+std::vector<std::string> probe_arguments(const std::string& ffprobe, const MediaInput& in, Rational sequence_rate) {
+  std::vector<std::string> args = {ffprobe, "-hide_banner", "-loglevel", "error"};
+  add_input_options(args, in, sequence_rate);
+  args.insert(args.end(), {"-show_entries",
+                           "stream=codec_type,width,height,r_frame_rate,avg_frame_rate,nb_frames:"
+                           "stream_side_data=rotation:format=duration",
+                           "-of", "default", input_url(in)});
+  return args;
+}
+
+std::vector<std::string> decoder_arguments(const std::string& ffmpeg, const MediaInput& in, Rational sequence_rate,
+                                           Rational rate, const Segment& segment) {
+  std::vector<std::string> args = quiet_ffmpeg(ffmpeg);
+  add_input_options(args, in, sequence_rate);
+  add_segment(args, segment, rate);
+  args.insert(args.end(), {"-i", input_url(in), "-map", "0:v:0", "-fps_mode", "cfr", "-r", rate.text()});
+  if (segment.frames >= 0) args.insert(args.end(), {"-frames:v", std::to_string(segment.frames)});
+  args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
+  return args;
+}
+
+std::string chosen_codec(const EncodeSettings& s) {
+  if (!s.codec.empty()) return s.codec;
+  if (names_any(s.extra, {"-c:v", "-codec:v", "-vcodec", "-c", "-codec"})) return {};
+  const std::string ext = lower_extension(s.output);
+  return ext == "mp4" || ext == "mov" || ext == "m4v" || ext == "mkv" ? "libx264" : std::string();
+}
+
+std::string chosen_pixel_format(const EncodeSettings& s) {
+  if (names_any(s.extra, {"-pix_fmt"})) return {};
+  const std::string codec = chosen_codec(s);
+  return codec == "libx264" || codec == "libx265" ? "yuv420p" : std::string();
+}
+
+std::string encoding_problem(const EncodeSettings& s) {
+  if (chosen_pixel_format(s) != "yuv420p" || (s.width % 2 == 0 && s.height % 2 == 0)) return {};
+  const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+  const std::string even =
+      std::to_string(s.width & ~1 ? s.width & ~1 : 2) + "x" + std::to_string(s.height & ~1 ? s.height & ~1 : 2);
+  return "a " + size + " picture cannot be encoded by " + chosen_codec(s) +
+         " in 4:2:0 (yuv420p), which needs even sizes: give --size " + even +
+         ", or another pixel format after -- (-- -pix_fmt yuv444p)";
+}
+
+std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const EncodeSettings& s) {
+  std::vector<std::string> args = quiet_ffmpeg(ffmpeg);
+  // The frames are premultiplied: their colour is the picture over black, and "rgb0" tells ffmpeg
+  // to ignore the alpha byte, so codecs that could keep alpha do not store premultiplied colour with it.
+  args.insert(args.end(),
+              {"-y", "-f", "rawvideo", "-pix_fmt", "rgb0", "-video_size",
+               std::to_string(s.width) + "x" + std::to_string(s.height), "-framerate", s.rate.text(), "-i", "pipe:0"});
+  const bool audio = s.audio && !has_frame_number(s.output);
+  if (audio) {
+    add_segment(args, s.segment, s.rate);
+    args.insert(args.end(), {"-i", input_url(*s.audio)});
+  }
+  args.insert(args.end(), {"-map", "0:v:0"});
+  if (audio) args.insert(args.end(), {"-map", "1:a?", "-c:a", "copy"});
+  const std::string codec = chosen_codec(s);
+  if (!codec.empty()) args.insert(args.end(), {"-c:v", codec});
+  if (s.crf >= 0)
+    args.insert(args.end(), {"-crf", std::to_string(s.crf)});
+  else if (codec == "libx264" || codec == "libx265")
+    args.insert(args.end(), {"-crf", "18"});  // visually lossless: a pre-render is not the place to save bits
+  const std::string format = chosen_pixel_format(s);
+  if (!format.empty()) args.insert(args.end(), {"-pix_fmt", format});
+  args.insert(args.end(), s.extra.begin(), s.extra.end());
+  args.push_back(file_url(s.output));
+  return args;
+}
+
+std::string plain_names(std::string message, const std::string& name) {
+  const std::string url = file_url(name);
+  for (size_t at = message.find(url); at != std::string::npos; at = message.find(url, at + name.size()))
+    message.replace(at, url.size(), name);
+  return message;
+}

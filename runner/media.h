@@ -1,0 +1,91 @@
+// Video files, image sequences and cameras as ffmpeg sees them: what ffprobe says about an input,
+// and the argument vectors of the ffmpeg processes that decode frames to raw RGBA for us and encode
+// our raw RGBA frames. Pure functions: nothing here starts a process.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Rational {
+  long num = 0, den = 1;
+  double value() const { return den ? double(num) / double(den) : 0; }
+  bool valid() const { return num > 0 && den > 0; }
+  std::string text() const { return std::to_string(num) + "/" + std::to_string(den); }
+};
+
+// "30000/1001", "25" or a decimal such as "29.97" (kept to a thousandth); false for anything not
+// positive and finite.
+bool parse_rate(std::string_view text, Rational& out);
+
+// Seconds as "12.5", "1:30" or "01:02:03.5"; false for a negative or malformed time.
+bool parse_seconds(std::string_view text, double& out);
+
+struct MediaInfo {
+  bool has_video = false, has_audio = false;
+  int width = 0, height = 0;  // as decoded, after the rotation ffmpeg applies
+  Rational rate;              // the video stream's frame rate
+  long frames = -1;           // frames the container declares; -1 when it does not say
+  double duration = -1;       // seconds; -1 when unknown
+};
+
+// Reads ffprobe's default output of probe_arguments(): the first video stream, any audio stream.
+MediaInfo parse_probe(std::string_view text);
+
+// What an --input name is to ffmpeg.
+struct MediaInput {
+  enum class Kind { file, sequence, camera, url };
+  std::string name;
+  Kind kind = Kind::file;
+};
+// A name with a printf number (frame_%05d.png) is an image sequence, /dev/video* a camera, a name
+// with "://" a URL; anything else is a file.
+MediaInput classify_input(const std::string& name);
+
+// The message for a missing ffmpeg or ffprobe.
+std::string ffmpeg_missing(const std::string& program);
+
+// True when the output is written by ffmpeg rather than as PNG files of our own.
+bool is_video_output(const std::string& output);
+// True for an input picture read by our own decoder (PNG, JPEG, BMP, TGA).
+bool is_still_picture(const std::string& input);
+
+// ffprobe's arguments for an input (sequence_rate: the frame rate given to an image sequence).
+std::vector<std::string> probe_arguments(const std::string& ffprobe, const MediaInput& in, Rational sequence_rate);
+
+// The part of the input that is rendered.
+struct Segment {
+  double start = 0;      // seconds from the input's start
+  double duration = -1;  // seconds; -1 = to the end
+  long frames = -1;      // at most this many frames; -1 = all
+};
+
+// ffmpeg decoding the first video stream at a constant `rate` to raw RGBA on its standard output.
+std::vector<std::string> decoder_arguments(const std::string& ffmpeg, const MediaInput& in, Rational sequence_rate,
+                                           Rational rate, const Segment& segment);
+
+struct EncodeSettings {
+  std::string output;
+  int width = 0, height = 0;
+  Rational rate;
+  std::string codec;                  // --codec; empty = by the container
+  int crf = -1;                       // --crf; -1 = the default for the codec
+  std::vector<std::string> extra;     // encoder arguments given after "--"
+  const MediaInput* audio = nullptr;  // input whose audio is copied (same segment); null = none
+  Segment segment;
+};
+
+// The video codec ffmpeg is told to use: --codec, else H.264 (libx264) for MP4, MOV, M4V and MKV,
+// else none (the container's default). Empty as well when the extra arguments name a codec.
+std::string chosen_codec(const EncodeSettings& s);
+// The pixel format forced on the encoder: 4:2:0 for H.264 and H.265, which players expect (from
+// RGBA, ffmpeg would pick 4:4:4); empty when the extra arguments choose one or for other codecs.
+std::string chosen_pixel_format(const EncodeSettings& s);
+// Why the frames cannot be encoded as asked (odd sizes in 4:2:0); empty when they can.
+std::string encoding_problem(const EncodeSettings& s);
+
+// ffmpeg reading raw premultiplied RGBA frames from its standard input and writing the output
+// without alpha (the picture over black).
+std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const EncodeSettings& s);
+
+// ffmpeg's message with the file URLs we gave it ("file:clip.mp4") shown as the names the user gave.
+std::string plain_names(std::string message, const std::string& name);

@@ -1,0 +1,56 @@
+#include "progress.h"
+
+#include <cmath>
+
+namespace {
+
+std::string clock_text(double seconds) {
+  long s = std::lround(seconds);
+  char buf[32];
+  if (s >= 3600)
+    std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+  return buf;
+}
+
+}  // namespace
+
+std::string progress_text(long done, long total, double elapsed_seconds) {
+  const double fps = elapsed_seconds > 0 ? done / elapsed_seconds : 0;
+  char buf[128];
+  if (total > 0) {
+    if (done > total) total = done;  // the container's count was an estimate
+    std::snprintf(buf, sizeof buf, "frame %ld/%ld (%ld%%), %.1f fps", done, total, done * 100 / total, fps);
+    std::string text = buf;
+    if (fps > 0 && done < total) text += ", " + clock_text((total - done) / fps) + " left";
+    return text;
+  }
+  std::snprintf(buf, sizeof buf, "frame %ld, %.1f fps", done, fps);
+  return buf;
+}
+
+Progress::Progress(Mode mode, std::FILE* out) : mode_(mode), out_(out), start_(std::chrono::steady_clock::now()) {}
+
+double Progress::elapsed() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void Progress::update(long done, long total) {
+  if (mode_ == Mode::off) return;
+  const double now = elapsed();
+  if (now - last_ < (mode_ == Mode::terminal ? 0.25 : 5.0)) return;
+  last_ = now;
+  shown_ = true;
+  if (mode_ == Mode::terminal)
+    std::fprintf(out_, "\r\033[K%s", progress_text(done, total, now).c_str());
+  else
+    std::fprintf(out_, "progress: %s\n", progress_text(done, total, now).c_str());
+  std::fflush(out_);
+}
+
+void Progress::finish(long done, long total) {
+  if (mode_ != Mode::terminal || !shown_) return;
+  std::fprintf(out_, "\r\033[K%s\n", progress_text(done, total, elapsed()).c_str());
+  std::fflush(out_);
+}

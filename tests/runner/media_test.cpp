@@ -1,0 +1,211 @@
+// The video plumbing without ffmpeg: rates and times from the command line, what ffprobe reports,
+// the argument vectors handed to ffmpeg, the codec and pixel-format choices and the progress line.
+#include "media.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "progress.h"
+
+namespace {
+
+TEST(MediaTest, RatesAndTimesFromTheCommandLine) {
+  struct RateCase {
+    const char* text;
+    bool ok;
+    long num, den;
+  };
+  const RateCase rates[] = {
+      {"30", true, 30, 1},          {"30000/1001", true, 30000, 1001},
+      {"29.97", true, 29970, 1000}, {"12.5", true, 12500, 1000},
+      {"0", false, 0, 0},           {"-25", false, 0, 0},
+      {"25/0", false, 0, 0},        {"1/2x", false, 0, 0},
+      {"nan", false, 0, 0},         {"", false, 0, 0},
+      {"0.0001", false, 0, 0},
+  };
+  for (const RateCase& c : rates) {
+    Rational r;
+    EXPECT_EQ(parse_rate(c.text, r), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(r.num * 1000 / r.den, c.num * 1000 / c.den) << c.text;
+    }
+  }
+  struct TimeCase {
+    const char* text;
+    bool ok;
+    double seconds;
+  };
+  const TimeCase times[] = {
+      {"12.5", true, 12.5}, {"1:30", true, 90},    {"01:02:03.5", true, 3723.5}, {"0", true, 0},
+      {"-1", false, 0},     {"1:2:3:4", false, 0}, {"1::2", false, 0},           {"", false, 0},
+      {"inf", false, 0},    {"2s", false, 0},
+  };
+  for (const TimeCase& c : times) {
+    double s = -7;
+    EXPECT_EQ(parse_seconds(c.text, s), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(s, c.seconds) << c.text;
+    }
+  }
+}
+
+TEST(MediaTest, ProbeReportsTheFirstVideoStreamAsDecoded) {
+  const char* report =
+      "[STREAM]\ncodec_type=audio\nr_frame_rate=0/0\navg_frame_rate=0/0\nnb_frames=95\n[/STREAM]\n"
+      "[STREAM]\ncodec_type=video\nwidth=1920\nheight=1080\nr_frame_rate=30000/1001\navg_frame_rate=30000/1001\n"
+      "nb_frames=300\n[SIDE_DATA]\nrotation=-90\n[/SIDE_DATA]\n[/STREAM]\n"
+      "[STREAM]\ncodec_type=video\nwidth=320\nheight=240\nr_frame_rate=5/1\navg_frame_rate=5/1\n[/STREAM]\n"
+      "[FORMAT]\nduration=10.010000\n[/FORMAT]\n";
+  MediaInfo info = parse_probe(report);
+  EXPECT_TRUE(info.has_video);
+  EXPECT_TRUE(info.has_audio);
+  EXPECT_EQ(info.width, 1080);  // turned a quarter: ffmpeg decodes it upright
+  EXPECT_EQ(info.height, 1920);
+  EXPECT_EQ(info.rate.text(), "30000/1001");
+  EXPECT_EQ(info.frames, 300);
+  EXPECT_DOUBLE_EQ(info.duration, 10.01);
+
+  // An image sequence: no frame count; variable-rate video: the stream's base rate.
+  info = parse_probe(
+      "[STREAM]\ncodec_type=video\nwidth=64\nheight=48\nr_frame_rate=25/1\navg_frame_rate=0/0\n"
+      "nb_frames=N/A\n[/STREAM]\n[FORMAT]\nduration=N/A\n[/FORMAT]\n");
+  EXPECT_TRUE(info.has_video);
+  EXPECT_FALSE(info.has_audio);
+  EXPECT_EQ(info.rate.text(), "25/1");
+  EXPECT_EQ(info.frames, -1);
+  EXPECT_EQ(info.duration, -1);
+
+  EXPECT_FALSE(parse_probe("[STREAM]\ncodec_type=audio\n[/STREAM]\n[FORMAT]\nduration=1.0\n[/FORMAT]\n").has_video);
+  EXPECT_FALSE(parse_probe("").has_video);
+}
+
+TEST(MediaTest, InputsAndOutputsAreClassifiedByName) {
+  struct Case {
+    const char* name;
+    MediaInput::Kind kind;
+    bool still;
+  };
+  const Case cases[] = {
+      {"clip.mp4", MediaInput::Kind::file, false},
+      {"photo.JPG", MediaInput::Kind::file, true},
+      {"frames/f_%05d.png", MediaInput::Kind::sequence, false},
+      {"100%.png", MediaInput::Kind::file, true},
+      {"/dev/video0", MediaInput::Kind::camera, false},
+      {"rtsp://camera.local/stream", MediaInput::Kind::url, false},
+      {"dir.png/clip", MediaInput::Kind::file, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(classify_input(c.name).kind, c.kind) << c.name;
+    EXPECT_EQ(is_still_picture(c.name), c.still) << c.name;
+  }
+  EXPECT_FALSE(is_video_output("out.png"));
+  EXPECT_FALSE(is_video_output("frame_%05d.PNG"));
+  EXPECT_TRUE(is_video_output("out.mp4"));
+  EXPECT_TRUE(is_video_output("frame_%05d.jpg"));
+}
+
+// Names are handed to ffmpeg as plain files: a leading '-' is no option and "a:b" no protocol.
+TEST(MediaTest, FileNamesReachFfmpegAsFiles) {
+  const MediaInput in = classify_input("-x; rm -rf a:b.mp4");
+  const Segment segment{1.5, 2, -1};
+  std::vector<std::string> args = decoder_arguments("/usr/bin/ffmpeg", in, {30, 1}, {25, 1}, segment);
+  auto i = std::find(args.begin(), args.end(), "-i");
+  ASSERT_NE(i, args.end());
+  EXPECT_EQ(*(i + 1), "file:-x; rm -rf a:b.mp4");
+  EXPECT_EQ(args.back(), "pipe:1");
+  // The segment is selected on the input side, before "-i".
+  auto ss = std::find(args.begin(), args.end(), "-ss");
+  ASSERT_LT(ss, i);
+  EXPECT_EQ(*(ss + 1), "1.500000");
+
+  EncodeSettings s;
+  s.output = "-out.mp4";
+  s.width = 64;
+  s.height = 48;
+  s.rate = {25, 1};
+  s.audio = &in;
+  s.segment = segment;
+  args = encoder_arguments("/usr/bin/ffmpeg", s);
+  EXPECT_EQ(args.back(), "file:-out.mp4");
+  EXPECT_NE(std::find(args.begin(), args.end(), "file:-x; rm -rf a:b.mp4"), args.end());
+  EXPECT_NE(std::find(args.begin(), args.end(), "1:a?"), args.end());
+  EXPECT_EQ(plain_names("file:-out.mp4: Permission denied", "-out.mp4"), "-out.mp4: Permission denied");
+}
+
+TEST(MediaTest, CodecAndPixelFormatFollowTheContainerUnlessGiven) {
+  struct Case {
+    const char* output;
+    const char* codec;
+    std::vector<std::string> extra;
+    int width;
+    const char* chosen;
+    const char* format;
+    bool problem;
+  };
+  const Case cases[] = {
+      {"a.mp4", "", {}, 64, "libx264", "yuv420p", false},
+      {"a.MOV", "", {}, 63, "libx264", "yuv420p", true},  // odd sizes cannot be 4:2:0
+      {"a.mkv", "libx265", {}, 64, "libx265", "yuv420p", false},
+      {"a.mkv", "ffv1", {}, 63, "ffv1", "", false},
+      {"a.webm", "", {}, 63, "", "", false},  // the container's default codec
+      {"a.mp4", "", {"-c:v", "mpeg4"}, 64, "", "", false},
+      {"a.mp4", "", {"-pix_fmt", "yuv444p"}, 63, "libx264", "", false},
+      {"f_%03d.jpg", "", {}, 63, "", "", false},
+  };
+  for (const Case& c : cases) {
+    EncodeSettings s;
+    s.output = c.output;
+    s.codec = c.codec;
+    s.extra = c.extra;
+    s.width = c.width;
+    s.height = 48;
+    EXPECT_EQ(chosen_codec(s), c.chosen) << c.output << " " << c.codec;
+    EXPECT_EQ(chosen_pixel_format(s), c.format) << c.output << " " << c.codec;
+    EXPECT_EQ(!encoding_problem(s).empty(), c.problem) << c.output << " " << c.codec;
+  }
+  EncodeSettings odd;
+  odd.output = "a.mp4";
+  odd.width = 321;
+  odd.height = 181;
+  EXPECT_NE(encoding_problem(odd).find("give --size 320x180"), std::string::npos) << encoding_problem(odd);
+  // Extra arguments come last, after the defaults they may override.
+  odd.extra = {"-preset", "veryfast"};
+  std::vector<std::string> args = encoder_arguments("ffmpeg", odd);
+  EXPECT_EQ(args[args.size() - 3], "-preset");
+  EXPECT_NE(std::find(args.begin(), args.end(), "-crf"), args.end());
+}
+
+TEST(MediaTest, ProgressLine) {
+  EXPECT_EQ(progress_text(120, 300, 5), "frame 120/300 (40%), 24.0 fps, 0:08 left");
+  EXPECT_EQ(progress_text(300, 300, 10), "frame 300/300 (100%), 30.0 fps");
+  EXPECT_EQ(progress_text(310, 300, 10), "frame 310/310 (100%), 31.0 fps");  // the count was an estimate
+  EXPECT_EQ(progress_text(10, 100000, 10), "frame 10/100000 (0%), 1.0 fps, 27:46:30 left");
+  EXPECT_EQ(progress_text(7, -1, 2), "frame 7, 3.5 fps");
+  EXPECT_EQ(progress_text(0, 10, 0), "frame 0/10 (0%), 0.0 fps");
+}
+
+TEST(MediaTest, ChildProgramsAreFoundAndRunWithoutAShell) {
+  EXPECT_FALSE(find_program("sh").empty());
+  EXPECT_TRUE(find_program("no-such-program-glintmask").empty());
+  ChildProcess echo;
+  ASSERT_TRUE(echo.start({find_program("echo"), "a; echo b", "$(echo c)"}, ChildProcess::Pipe::from_child))
+      << echo.error();
+  EXPECT_EQ(echo.read_all(), "a; echo b $(echo c)\n");
+  EXPECT_EQ(echo.wait(), 0);
+
+  ChildProcess failing;
+  ASSERT_TRUE(failing.start({find_program("sh"), "-c", "echo first >&2; echo 'last words' >&2; exit 3"},
+                            ChildProcess::Pipe::none));
+  EXPECT_EQ(failing.wait(), 3);
+  EXPECT_EQ(failing.last_message(), "last words");
+
+  ChildProcess missing;
+  EXPECT_FALSE(missing.start({"/nonexistent/ffmpeg"}, ChildProcess::Pipe::none));
+  EXPECT_NE(missing.error().find("No such file"), std::string::npos) << missing.error();
+}
+
+}  // namespace

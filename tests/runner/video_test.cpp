@@ -1,0 +1,332 @@
+// glintmask-run on video through Debian's ffmpeg: a two-second clip made here by ffmpeg (a face
+// photo moving across a test pattern, with a tone) goes through the plug-ins and comes back with
+// its rate, size, duration and audio; bad inputs fail with one line; Ctrl-C leaves a playable file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+struct Probe {
+  std::string codec, pixel_format;  // of the video stream
+  int frames = -1, width = 0, height = 0;
+  double duration = -1;
+  bool audio = false;
+};
+
+class VideoRunTest : public RunnerBase {
+ protected:
+  static void SetUpTestSuite() {
+    RunnerBase::SetUpTestSuite();
+    clip_ = dir_ + "clip.mp4";
+    // 320x180 at 10 fps for 2 s; the photo (a face) slides from left to right.
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x180:rate=10:duration=2 -i " +
+                    quote(FACE_PHOTO_PATH) +
+                    " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -filter_complex "
+                    "\"[1:v]scale=120:120[f];[0:v][f]overlay=x='20+t*80':y=30[v]\" -map '[v]' -map 2:a "
+                    "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac " +
+                    quote(clip_)),
+              0);
+  }
+
+  static std::string capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[4096];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  }
+
+  static Probe probe(const std::string& file) {
+    Probe p;
+    const std::string report = capture(
+        "ffprobe -v error -count_frames -show_entries "
+        "stream=codec_type,codec_name,pix_fmt,width,height,nb_read_frames:format=duration -of default " +
+        quote(file));
+    std::map<std::string, std::string> stream;
+    for (const std::string& l : lines(report)) {
+      if (l == "[STREAM]") stream.clear();
+      if (l == "[/STREAM]" && stream["codec_type"] == "audio") p.audio = true;
+      if (l == "[/STREAM]" && stream["codec_type"] == "video") {
+        p.codec = stream["codec_name"];
+        p.pixel_format = stream["pix_fmt"];
+        p.width = std::atoi(stream["width"].c_str());
+        p.height = std::atoi(stream["height"].c_str());
+        p.frames = std::atoi(stream["nb_read_frames"].c_str());
+      }
+      size_t eq = l.find('=');
+      if (eq != std::string::npos) stream[l.substr(0, eq)] = l.substr(eq + 1);
+    }
+    if (stream.count("duration")) p.duration = std::atof(stream["duration"].c_str());  // the container's
+    return p;
+  }
+
+  // The audio packets of a file, hashed: equal when the audio was copied unchanged.
+  static std::string audio_hash(const std::string& file) {
+    return capture("ffmpeg -nostdin -v error -i " + quote(file) + " -map 0:a -c copy -f md5 -");
+  }
+
+  // Frame n (from 0) of a video as straight RGBA.
+  static Picture frame(const std::string& file, int n) {
+    const std::string png = dir_ + "frame.png";
+    std::remove(png.c_str());
+    shell("ffmpeg -nostdin -v error -y -i " + quote(file) + " -vf 'select=eq(n\\," + std::to_string(n) +
+          ")' -frames:v 1 " + quote(png));
+    return read_png(png);
+  }
+
+  // Mean absolute difference of one channel of two pictures (-1 when their sizes differ).
+  static double mean_difference(const Picture& a, const Picture& b, int channel_a, int channel_b) {
+    if (a.w != b.w || a.h != b.h || a.rgba.empty()) return -1;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4)
+      sum += std::abs(int(a.rgba[i + channel_a]) - int(b.rgba[i + channel_b]));
+    return sum / double(a.w * a.h);
+  }
+
+  static std::vector<std::string> frame_lines(const std::string& out) {
+    std::vector<std::string> r;
+    for (const std::string& l : lines(out))
+      if (l.rfind("fake: frame", 0) == 0) r.push_back(l);
+    return r;
+  }
+
+  static std::string clip_;
+};
+std::string VideoRunTest::clip_;
+
+TEST_F(VideoRunTest, AClipKeepsItsRateSizeDurationAndAudio) {
+  const std::string out = dir_ + "red.mp4";
+  RunResult r = run({"$FAKE", "--input", clip_, "--output", out, "--set", "Tint=Red"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  Probe p = probe(out);
+  EXPECT_EQ(p.frames, 20);
+  EXPECT_EQ(p.width, 320);
+  EXPECT_EQ(p.height, 180);
+  EXPECT_NEAR(p.duration, 2.0, 0.05);
+  EXPECT_TRUE(p.audio);
+  EXPECT_EQ(audio_hash(out), audio_hash(clip_));
+  EXPECT_FALSE(audio_hash(out).empty());
+
+  // The plug-in's clock follows the frames' timestamps.
+  std::vector<std::string> frames = frame_lines(r.out);
+  ASSERT_EQ(frames.size(), 20u);
+  EXPECT_EQ(frames[0], "fake: frame time=0.0000 bpm=120 phase=0.0000");
+  EXPECT_EQ(frames[13], "fake: frame time=1.3000 bpm=120 phase=0.6500");
+
+  // Red tint: red follows the input frame, green and blue are gone.
+  const Picture in = frame(clip_, 10), red = frame(out, 10);
+  ASSERT_EQ(red.w, 320);
+  EXPECT_LT(mean_difference(in, red, 0, 0), 6);
+  Picture black = red;
+  std::fill(black.rgba.begin(), black.rgba.end(), 0);
+  EXPECT_LT(mean_difference(red, black, 1, 1), 6);
+  EXPECT_LT(mean_difference(red, black, 2, 2), 6);
+  EXPECT_GT(mean_difference(in, black, 1, 1), 40) << "the test pattern has green in it";
+}
+
+TEST_F(VideoRunTest, PartsOfAClipAndImageSequencesBothWays) {
+  // 0.5 s in, five frames, as numbered PNG files.
+  RunResult r = run({"$FAKE", "--input", clip_, "--start", "0.5", "--frames", "5", "--output", dir_ + "seq_%03d.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> frames = frame_lines(r.out);
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames[0].substr(0, 23), "fake: frame time=0.5000");
+  EXPECT_EQ(frames[4].substr(0, 23), "fake: frame time=0.9000");
+  for (int i = 1; i <= 5; ++i) EXPECT_TRUE(exists(dir_ + "seq_00" + std::to_string(i) + ".png")) << i;
+  EXPECT_FALSE(exists(dir_ + "seq_006.png"));
+  EXPECT_EQ(read_png(dir_ + "seq_001.png").w, 320);
+
+  // The sequence back into a video at 5 fps: one second.
+  r = run({"$FAKE", "--input", dir_ + "seq_%03d.png", "--fps", "5", "--output", dir_ + "seq.mkv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  Probe p = probe(dir_ + "seq.mkv");
+  EXPECT_EQ(p.frames, 5);
+  EXPECT_NEAR(p.duration, 1.0, 0.05);
+  EXPECT_FALSE(p.audio);
+  EXPECT_EQ(frame_lines(r.out)[4].substr(0, 23), "fake: frame time=0.8000");
+
+  // --duration of a clip, and a pattern turned into a clip at --fps.
+  r = run({"$FAKE", "--input", clip_, "--duration", "1", "--output", dir_ + "first.mp4", "--size", "160x90"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  p = probe(dir_ + "first.mp4");
+  EXPECT_EQ(p.frames, 10);
+  EXPECT_EQ(p.width, 160);
+  EXPECT_NEAR(p.duration, 1.0, 0.05);
+  r = run({"$FAKE", "--pattern", "bars", "--size", "64x32", "--duration", "0.5", "--fps", "24", "--output",
+           dir_ + "bars.mov"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  p = probe(dir_ + "bars.mov");
+  EXPECT_EQ(p.frames, 12);
+  EXPECT_EQ(p.width, 64);
+}
+
+TEST_F(VideoRunTest, CodecPixelFormatAndEncoderArguments) {
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=0.3 -vf scale=63:47 "
+                  "-c:v ffv1 " +
+                  quote(dir_ + "odd_in.mkv")),
+            0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* codec;
+    const char* pixel_format;
+  };
+  const Case cases[] = {
+      {{"--input", clip_, "--output", dir_ + "h264.mp4", "--crf", "30"}, "h264", "yuv420p"},
+      {{"--input", clip_, "--output", dir_ + "ffv1.mkv", "--codec", "ffv1"}, "ffv1", "bgr0"},
+      // Odd sizes need a format without halved chroma: passed through after --.
+      {{"--input", dir_ + "odd_in.mkv", "--output", dir_ + "odd.mp4", "--", "-pix_fmt", "yuv444p", "-preset",
+        "ultrafast"},
+       "h264",
+       "yuv444p"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"$FAKE", "--frames", "3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string out = c.args[3];
+    Probe p = probe(out);
+    EXPECT_EQ(p.codec, c.codec) << out;
+    EXPECT_EQ(p.pixel_format, c.pixel_format) << out;
+    EXPECT_EQ(p.frames, 3) << out;
+  }
+  EXPECT_EQ(probe(dir_ + "odd.mp4").width, 63);
+}
+
+// A few frames only: the effect's shaders are costly on a software rasteriser.
+TEST_F(VideoRunTest, TheFaceEffectAppliesItsLookToAClip) {
+  const std::string out = dir_ + "face.mp4";
+  RunResult r = run({GLINTMASK_PLUGIN_PATH, "--input", clip_, "--start", "1", "--frames", "4", "--output", out});
+  ASSERT_EQ(r.code, 0) << r.err;
+  Probe p = probe(out);
+  EXPECT_EQ(p.frames, 4);
+  EXPECT_EQ(p.width, 320);
+  EXPECT_NEAR(p.duration, 0.4, 0.05);
+  EXPECT_TRUE(p.audio);
+  for (int n : {0, 3}) {
+    const Picture in = frame(clip_, 10 + n), look = frame(out, n);
+    ASSERT_EQ(look.w, 320);
+    double changed = 0;
+    for (int c = 0; c < 3; ++c) changed += mean_difference(in, look, c, c);
+    EXPECT_GT(changed / 3, 10) << "frame " << n << " looks like its input";
+  }
+}
+
+TEST_F(VideoRunTest, BadInputsFailWithOneClearLine) {
+  const std::string out = dir_ + "bad.mp4";
+  std::ofstream(dir_ + "corrupt.mp4", std::ios::binary) << read_file(clip_).substr(0, 3000);
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=0.5 -c:a aac " + quote(dir_ + "tone.m4a")), 0);
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48 -frames:v 0 -c:v libx264 " +
+                  quote(dir_ + "empty.mp4")),
+            0);
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=0.3 -vf scale=63:47 "
+                  "-c:v ffv1 " +
+                  quote(dir_ + "odd.mkv")),
+            0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+    const char* env = "";
+  };
+  const Case cases[] = {
+      {"missing file", {"--input", dir_ + "nothere.mp4"}, "cannot read " + dir_ + "nothere.mp4: No such file"},
+      {"corrupt file", {"--input", dir_ + "corrupt.mp4"}, "cannot read video " + dir_ + "corrupt.mp4: "},
+      {"no video stream", {"--input", dir_ + "tone.m4a"}, dir_ + "tone.m4a has no video stream"},
+      {"zero frames", {"--input", dir_ + "empty.mp4"}, "empty.mp4 has no video"},
+      {"nothing after --start", {"--input", clip_, "--start", "5"}, "clip.mp4 has no video frames from 5 s on"},
+      {"odd size in 4:2:0", {"--input", dir_ + "odd.mkv"}, "a 63x47 picture cannot be encoded by libx264 in 4:2:0"},
+      {"odd --size in 4:2:0", {"--input", clip_, "--size", "99x55"}, "give --size 98x54"},
+      {"missing output folder",
+       {"--input", clip_, "--output", dir_ + "nodir/a.mp4"},
+       "folder " + dir_ + "nodir does not exist"},
+      {"output is the input", {"--input", clip_, "--output", dir_ + "./clip.mp4"}, "is the input"},
+      {"ffmpeg not installed", {"--input", clip_}, "cannot find ffprobe on PATH", "PATH=/nonexistent"},
+      {"ffmpeg not installed, pattern in", {"--pattern", "bars"}, "cannot find ffmpeg on PATH", "PATH=/nonexistent"},
+      {"encoder refuses", {"--input", clip_, "--", "-c:v", "nonesuch"}, "ffmpeg could not write " + out},
+  };
+  for (const Case& c : cases) {
+    std::remove(out.c_str());
+    std::vector<std::string> args = {"$FAKE", "--output", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run(args, c.env, 60);
+    EXPECT_EQ(r.code, 1) << c.what << "\n" << r.err;
+    std::vector<std::string> own = own_lines(r.err);
+    ASSERT_EQ(own.size(), 1u) << c.what << "\n" << r.err;
+    EXPECT_EQ(own[0].rfind("glintmask-run: error: ", 0), 0u) << c.what;
+    EXPECT_NE(own[0].find(c.message), std::string::npos) << c.what << "\n" << own[0];
+  }
+  EXPECT_EQ(read_file(clip_).size() > 10000, true) << "the input survived";
+}
+
+// A name that a shell would split, quote and run is only a name: no shell is ever involved.
+// Relative names, so that they begin with '-', from the test folder.
+TEST_F(VideoRunTest, FileNamesWithShellCharactersAreOnlyNames) {
+  const std::string in = "-it's a \"clip\"; touch pwned_in.mp4";
+  const std::string out = "-out $(touch pwned_out) `touch pwned_tick`; 'q'.mp4";
+  ASSERT_EQ(shell("cp " + quote(clip_) + " " + quote(dir_ + in)), 0);
+  char* here = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  RunResult r = run({"$FAKE", "--input", in, "--output", out, "--frames", "3"});
+  ASSERT_EQ(chdir(here), 0);
+  free(here);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(probe(dir_ + out).frames, 3);
+  for (const char* f : {"pwned_in.mp4", "pwned_out", "pwned_tick"}) EXPECT_FALSE(exists(dir_ + f)) << f;
+}
+
+TEST_F(VideoRunTest, CtrlCStopsCleanlyWithAPlayableFile) {
+  const std::string in = dir_ + "long.mp4", out = dir_ + "stopped.mp4";
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=60 "
+                  "-c:v libx264 -preset ultrafast -pix_fmt yuv420p " +
+                  quote(in)),
+            0);
+  // --live paces the frames at 10 fps, so the render is still going when Ctrl-C comes.
+  std::vector<std::string> args = {RUNNER_PATH, FAKE_PLUGIN_PATH, "--input", in, "--output", out, "--live"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "ctrlc.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "ctrlc.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Wait for a few frames to be rendered.
+  for (int i = 0; i < 600 && frame_lines(read_file(dir_ + "ctrlc.out")).size() < 5; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130) << read_file(dir_ + "ctrlc.err");
+  const size_t rendered = frame_lines(read_file(dir_ + "ctrlc.out")).size();
+  EXPECT_GE(rendered, 5u);
+  EXPECT_LT(rendered, 600u);
+  Probe p = probe(out);
+  EXPECT_EQ(p.frames, int(rendered));
+  EXPECT_EQ(capture("ffmpeg -nostdin -v error -i " + quote(out) + " -f null - 2>&1"), "") << "decodes without errors";
+  EXPECT_NE(read_file(dir_ + "ctrlc.err").find("glintmask-run: interrupted after "), std::string::npos);
+}
+
+}  // namespace
