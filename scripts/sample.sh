@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Set-up, build, then render two samples through the built plug-in, as a host renders a file:
+# Set-up, build, then render two samples through the built plug-in (glintmask-run finds every
+# frame's faces before drawing it and runs the plug-in on the frame's own time):
 #   out/sample.png  the astronaut photograph in the Surveillance look (box, brackets, hex tag)
 #   out/crowd.png   messi5.jpg in the Crowd Color look, faces named from the Names list
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/setup.sh"
 cd "$here"
-# Offline rendering: every frame waits for its own detection, time follows the host clock.
-export FX_FACE_SYNC=1 FX_DEMO_CLOCK=1
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
 mkdir -p out
