@@ -1,7 +1,7 @@
 #include "face.h"
 
+#include "overlay_source.h"
 #include "platform/platform.h"
-#include "shaders_embedded.h"
 #include "text/font_registry.h"
 
 namespace face {
@@ -59,7 +59,7 @@ Face::Face() {
 
   SetupBrand("", "", false, 1, 0);
   EnablePre(40, 24);  // the Eye Clone layout table: one column per clone, one row per face slot
-  SetupEffect(std::string(shaders::file("face_overlay.glsl")), true, 9, 2);
+  SetupEffect(OverlaySource(), true, 9, 2);
 }
 
 Face::~Face() { worker_.Stop(); }
@@ -76,6 +76,7 @@ void Face::GLRelease() {
   worker_.Stop();
   readback_.Release();
   atlas_.release();
+  looks_.Release();
   Base::GLRelease();
 }
 
@@ -111,6 +112,16 @@ bool Face::DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels
   glUniform1i(glGetUniformLocation(mainShader_.GetGLID(), "labelTex"), GLint(kLabelUnit));
   glActiveTexture(GL_TEXTURE1);
   return true;
+}
+
+// Draws with the program of the selected look; on a change of look the SDK's uniforms go to the
+// newly selected program as well.
+void Face::PreRender() {
+  auto text = [this](int look) { return MainFragmentText(OverlaySource(look)); };
+  if (looks_.Select(LookOf(ParamValue("Style", 8.f)), mainShader_, text)) {
+    mainShader_.Use();
+    SendStandardAndParamUniforms(mainShader_);
+  }
 }
 
 void Face::BeforeMainDraw() {

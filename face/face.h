@@ -13,6 +13,7 @@
 #include "face_uniforms.h"
 #include "frame_readback.h"
 #include "fx_base.h"
+#include "look_programs.h"
 #include "text/label_atlas.h"
 
 namespace face {
@@ -28,6 +29,7 @@ class Face : public brand::Branded<fx::FXBase> {
   ffgl::FFResult GLInit() override;
   ffgl::FFResult RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) override;
   void GLRelease() override;
+  void PreRender() override;
   void BeforeMainDraw() override;
   void AfterMainDraw() override;
   void CollectBrandLines(std::vector<std::string>&) override {}
@@ -46,6 +48,7 @@ class Face : public brand::Branded<fx::FXBase> {
   CardLayout cards_;
   text::LabelAtlas atlas_;
   FaceArrays arrays_;
+  LookPrograms looks_;
 };
 
 }  // namespace face

@@ -58,9 +58,14 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool make3D, int def
     p->SetDisplayName(shown);
   }
 
-  SetFragmentShader(AssembleMainSource(fragmentSource, {genericInertia_, make3D, motionReveal_, brand_}));
+  SetFragmentShader(AssembleMainSource(fragmentSource, {genericInertia_, make3D_, motionReveal_, brand_}));
   if (pre_) preSource_ = AssemblePreSource(fragmentSource);
   if (state_) stateSource_ = AssembleStateSource(fragmentSource);
+}
+
+std::string FXBase::MainFragmentText(const std::string& effectSource) const {
+  return ffglqs::AssembleFragmentProgram(GetParams(),
+                                         AssembleMainSource(effectSource, {genericInertia_, make3D_, motionReveal_, brand_}));
 }
 
 namespace {

@@ -45,6 +45,10 @@ class FXBase : public ffglqs::Effect {
 
   bool HasParam(const std::string& name) const { return FindParam(name) != nullptr; }
 
+  // The complete main-program fragment text for another version of the effect's source, wrapped
+  // exactly as SetupEffect wrapped the original (for effects that build variants of their program).
+  std::string MainFragmentText(const std::string& effectSource) const;
+
   // Configuration and flags.
   int defaultMaterial_ = 0;
   bool brand_ = false;

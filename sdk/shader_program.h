@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "gl.h"
 
@@ -21,6 +22,11 @@ class ShaderProgram {
   bool IsReady() const { return program_ != 0; }
   GLuint GetGLID() const { return program_; }
   void Use() const { glUseProgram(program_); }
+  // Exchanges the programs (and remembered locations) of two objects.
+  void Swap(ShaderProgram& other) noexcept {
+    std::swap(program_, other.program_);
+    locations_.swap(other.locations_);
+  }
 
   GLint Location(const char* name);
   void Set(const char* name, float x) { glUniform1f(Location(name), x); }

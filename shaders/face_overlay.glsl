@@ -38,6 +38,72 @@ float glyph( vec2 lp, int g )
     return float( ( HEXG[ clamp( g, 0, 15 ) ] >> ( 24 - ( 5 * ( 5 - r ) + c ) ) ) & 1 );
 }
 
+// "IDID CC" label cells: 0-3 the hex digits of the scrambled id (most significant first), 5 and 6
+// the confidence digits (1.0 shows 99); -1 for a blank cell.
+int labelDigit( int ci, float id, float conf )
+{
+    int v = int( id ) * 40503 + 7919; // wraps like 32-bit integers
+    int cf = int( clamp( conf, 0.0, 0.99 ) * 100.0 );
+    if( ci >= 0 && ci <= 3 ) return ( v >> ( 4 * ( 3 - ci ) ) ) & 15;
+    if( ci == 5 ) return cf / 10;
+    if( ci == 6 ) return cf % 10;
+    return -1;
+}
+
+// Coverage of a line w wide centred on the border of the box with half size hs, at q = |p - centre|.
+float boxLine( vec2 q, vec2 hs, float w )
+{
+    vec2 d = q - hs;
+    return 1.0 - smoothstep( 0.0, w, abs( max( d.x, d.y ) ) );
+}
+
+// Distance from p to the segment a-b.
+float segDist( vec2 p, vec2 a, vec2 b )
+{
+    vec2 ab = b - a, ap = p - a;
+    return length( ap - ab * clamp( dot( ap, ab ) / max( dot( ab, ab ), 1e-12 ), 0.0, 1.0 ) );
+}
+
+// One face slot in P-space.
+struct FaceSlot
+{
+    float fa;       // alpha
+    float id;
+    float conf;
+    float age;
+    vec2 lo, hi;    // box corners
+    vec2 e1, e2;    // eyes
+    vec2 no, mo;    // nose, mouth centre
+};
+
+FaceSlot faceSlot( int i )
+{
+    FaceSlot F;
+    F.fa = faceInfo[ i ].x;
+    F.id = faceInfo[ i ].y;
+    F.conf = faceInfo[ i ].z;
+    F.age = faceInfo[ i ].w;
+    F.lo = toP( faceBox[ i ].xy );
+    F.hi = toP( faceBox[ i ].zw );
+    F.e1 = toP( faceEyes[ i ].xy );
+    F.e2 = toP( faceEyes[ i ].zw );
+    F.no = toP( faceNM[ i ].xy );
+    F.mo = toP( faceNM[ i ].zw );
+    return F;
+}
+
+// The eye axis as a unit vector (along x when the eyes coincide) and its normal turned to point up
+// the face, away from the mouth; returns the eye distance, at least 0.001.
+float faceAxes( FaceSlot F, out vec2 ax, out vec2 ay )
+{
+    vec2 d = F.e2 - F.e1;
+    float l = length( d );
+    ax = l > 1e-6 ? d / l : vec2( 1.0, 0.0 );
+    ay = vec2( -ax.y, ax.x );
+    if( dot( ay, F.e1 - F.mo ) < 0.0 ) ay = -ay;
+    return max( l, 0.001 );
+}
+
 // What every path starts from.
 struct Frag
 {
@@ -63,13 +129,7 @@ vec4 hexLabel( vec4 acc, Frag f, vec2 lo, vec2 hi, float lw, float a, float id, 
     if( all( greaterThanEqual( f.P, l0 ) ) && all( lessThan( f.P, l1 ) ) )
     {
         vec2 lp = ( f.P - l0 - vec2( 0.3 * cw, 0.08 * lh ) ) / vec2( cw, 0.84 * lh );
-        int ci = int( floor( lp.x ) );
-        int v = int( id ) * 40503 + 7919; // wraps like 32-bit integers
-        int cf = int( clamp( conf, 0.0, 0.99 ) * 100.0 );
-        int dg = -1;
-        if( ci >= 0 && ci <= 3 ) dg = ( v >> ( 4 * ( 3 - ci ) ) ) & 15;
-        else if( ci == 5 ) dg = cf / 10;
-        else if( ci == 6 ) dg = cf % 10;
+        int dg = labelDigit( int( floor( lp.x ) ), id, conf );
         float txt = dg >= 0 ? glyph( vec2( fract( lp.x ), lp.y ), dg ) : 0.0;
         acc = over( vec4( mix( accent, ink, txt ), 1.0 ) * a, acc );
     }
@@ -236,6 +296,16 @@ vec4 styleFaceCard( Frag f )
     return safePM( res );
 }
 
+// The looks, one file each after this one.
+vec4 styleEyeClone( Frag f );
+vec4 styleCircuit( Frag f );
+vec4 stylePanels( Frag f );
+vec4 styleEyeBand( Frag f );
+vec4 styleMeasure( Frag f );
+vec4 styleMesh( Frag f );
+vec4 styleFeatureHack( Frag f );
+vec4 styleFlowerVeil( Frag f );
+
 // Eye Clone layout table, one texel per (clone k, face slot i): clone centre in P-space, scale,
 // eye selector. Clones jump to new places every 1 / Clone_Rate seconds.
 vec4 fxPre( vec2 uv )
@@ -256,11 +326,24 @@ void main()
     f.rgb = f.s.a > 0.0001 ? f.s.rgb / f.s.a : vec3( 0.0 );
     f.L = luma( f.rgb );
     f.grain = ( hash21( gl_FragCoord.xy + fract( 7.3 * time ) * 100.0 ) - 0.5 ) * 0.08 * Grain;
+#ifdef FACE_LOOK
+    // A program built for one look: the other branches fold away. Software rasterisers run both
+    // sides of branches they cannot prove uniform, so the full chain costs every look all of them.
+    const int style = FACE_LOOK;
+#else
     int style = int( Style + 0.5 );
+#endif
     // Dispatch order: 10 Face Card, 6 Measure, 7 Mesh, 4 Panels, 8 Feature Hack, 9 Flower Veil,
     // 5 Eye Band, 3 Circuit, 2 Eye Clone; a style joins the chain when its path is written and shows
-    // the Surveillance look until then. Only written paths are compiled in: software rasterisers run
-    // every branch of the chain for every pixel.
+    // the Surveillance look until then.
     if( style == 10 ) fragColor = styleFaceCard( f );
+    else if( style == 6 ) fragColor = styleMeasure( f );
+    else if( style == 7 ) fragColor = styleMesh( f );
+    else if( style == 4 ) fragColor = stylePanels( f );
+    else if( style == 8 ) fragColor = styleFeatureHack( f );
+    else if( style == 9 ) fragColor = styleFlowerVeil( f );
+    else if( style == 5 ) fragColor = styleEyeBand( f );
+    else if( style == 3 ) fragColor = styleCircuit( f );
+    else if( style == 2 ) fragColor = styleEyeClone( f );
     else fragColor = styleDefault( f, style == 1 );
 }

@@ -4,6 +4,7 @@
 // the face effect on a photograph with detection running (its default "Crowd (640)") and switched
 // off, render-thread time per frame as median and 99th percentile over 300 frames; and the latency
 // from the start of a detection read-back to the tracker seeing that frame's faces.
+// Every look is also measured in-process with 1 and 24 injected faces.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,10 +20,13 @@
 #include <vector>
 
 #include "detection_worker.h"
+#include "face.h"
 #include "frame_readback.h"
 #include "headless_gl.h"
+#include "in_process_plugin.h"
 #include "platform/platform.h"
 #include "plugin_frames.h"
+#include "probe_face.h"
 
 namespace {
 
@@ -176,6 +180,53 @@ void BM_ReadbackToTrackerLatency(benchmark::State& state) {
   quad.Release();
   state.counters["faces"] = double(found) / double(std::max<size_t>(1, ms.size()));
   Report(state, "read-back to tracker, Crowd (640)", std::move(ms));
+// n faces on a 6 x 4 grid (one face: a large one in the middle), ids 0.., eyes, nose and mouth at
+// their usual places in the box.
+std::vector<facetest::FaceRecord> Faces(int n) {
+  std::vector<facetest::FaceRecord> faces;
+  for (int i = 0; i < n; ++i) {
+    float w = n == 1 ? 0.22f : 0.1f, h = w * 16.f / 9.f;
+    float x0 = n == 1 ? 0.39f : 0.03f + 0.165f * float(i % 6), y0 = n == 1 ? 0.3f : 0.04f + 0.245f * float(i / 6);
+    auto at = [&](float u, float v) { return std::pair{x0 + u * w, y0 + v * h}; };
+    auto [e1x, e1y] = at(0.32f, 0.62f);
+    auto [e2x, e2y] = at(0.68f, 0.62f);
+    auto [nx, ny] = at(0.5f, 0.45f);
+    auto [mx, my] = at(0.5f, 0.27f);
+    faces.push_back({{x0, y0, x0 + w, y0 + h}, {1.f, float(i), 0.9f, 2.f}, {e1x, e1y, e2x, e2y}, {nx, ny, mx, my}});
+  }
+  return faces;
+}
+
+// One look (range 0, a Style index) with range 1 faces, drawn by the face effect in-process.
+void BM_Look(benchmark::State& state) {
+  int style = int(state.range(0)), faces = int(state.range(1));
+  std::string label = face::kStyles[style] + ", " + std::to_string(faces) + (faces == 1 ? " face" : " faces");
+  state.SetLabel(label);
+  gltest::OutputTarget out(kW, kH);
+  gltest::InputTexture in(kW, kH, benchframes::TestPicture(kW, kH));
+  out.Bind();
+  testsupport::InProcessInstance face(kW, kH);
+  if (!face.ok()) {
+    state.SkipWithError("instantiation failed");
+    return;
+  }
+  face.Set("Style", float(style));
+  facetest::gFaces = Faces(faces);
+  auto frame = [&] {
+    auto start = std::chrono::steady_clock::now();
+    out.Bind();
+    face.Process(in.desc(), out.fbo());
+    glFinish();  // llvmpipe renders asynchronously: count the whole frame
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (int i = 0; i < 3; ++i) frame();  // warm up: programs, targets
+  double total = 0;
+  for (auto _ : state) {
+    double s = frame();
+    state.SetIterationTime(s);
+    total += s;
+  }
+  gMeanMs[label] = total * 1000.0 / double(state.iterations());
 }
 
 BENCHMARK(BM_PassThroughFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -185,6 +236,11 @@ BENCHMARK(BM_FaceDebrisFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 BENCHMARK(BM_FaceFrameDetectionOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
 BENCHMARK(BM_FaceFrameDetectionOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
 BENCHMARK(BM_ReadbackToTrackerLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_Look)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(face::kStyles.size()) - 1, 1), {1, face::kMaxFaces}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 
@@ -209,5 +265,9 @@ int main(int argc, char** argv) {
   if (on != gSpreads.end() && off != gSpreads.end() && off->second.p99 > 0)
     std::printf("p99 with detection running: %+.1f %% against detection off\n",
                 (on->second.p99 / off->second.p99 - 1.0) * 100.0);
+  if (gMeanMs.count("passthrough"))
+    for (const auto& [label, ms] : gMeanMs)
+      if (label.find(" face") != std::string::npos)
+        std::printf("  %-28s %9.2f ms  ratio %6.2f against pass-through\n", label.c_str(), ms, ms / gMeanMs["passthrough"]);
   return 0;
 }

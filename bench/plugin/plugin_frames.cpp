@@ -5,7 +5,6 @@
 
 namespace benchframes {
 
-namespace {
 std::vector<gltest::Rgba8> TestPicture(int w, int h) {
   std::vector<gltest::Rgba8> px(size_t(w) * h);
   for (int y = 0; y < h; ++y)
@@ -13,7 +12,6 @@ std::vector<gltest::Rgba8> TestPicture(int w, int h) {
       px[size_t(y) * w + x] = {uint8_t(x * 255 / w), uint8_t(y * 255 / h), uint8_t((x ^ y) & 255), 255};
   return px;
 }
-}  // namespace
 
 PluginFrames::PluginFrames(const std::string& pluginPath, int width, int height,
                            const std::vector<Picture>& pictures) {

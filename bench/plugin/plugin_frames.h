@@ -16,6 +16,9 @@ namespace benchframes {
 
 using Picture = std::vector<gltest::Rgba8>;
 
+// The input picture of every frame benchmark: gradients in red and green, a xor pattern in blue.
+Picture TestPicture(int w, int h);
+
 // One instance of a plug-in rendering into its own output target, 1/60 s of host time per frame.
 class PluginFrames {
  public:

@@ -299,7 +299,8 @@ TEST_F(RunnerTest, TheFaceEffectRendersRepeatExactly) {
   for (int run_index = 0; run_index < 2; ++run_index) {
     const std::string out = dir_ + "repeat" + std::to_string(run_index) + "_%d.png";
     RunResult r =
-        run({GLINTMASK_PLUGIN_PATH, "--pattern", "bars", "--size", "96x64", "--frames", "3", "--output", out});
+        run({GLINTMASK_PLUGIN_PATH, "--pattern", "bars", "--size", "96x64", "--frames", "3", "--set",
+             "Style=Surveillance", "--output", out});  // a look that tints and grains the frame without faces
     ASSERT_EQ(r.code, 0) << r.err;
     for (int f = 1; f <= 3; ++f)
       files[run_index].push_back(

@@ -215,7 +215,8 @@ TEST_F(VideoRunTest, CodecPixelFormatAndEncoderArguments) {
 // A few frames only: the effect's shaders are costly on a software rasteriser.
 TEST_F(VideoRunTest, TheFaceEffectAppliesItsLookToAClip) {
   const std::string out = dir_ + "face.mp4";
-  RunResult r = run({GLINTMASK_PLUGIN_PATH, "--input", clip_, "--start", "1", "--frames", "4", "--output", out});
+  RunResult r = run({GLINTMASK_PLUGIN_PATH, "--input", clip_, "--start", "1", "--frames", "4", "--set",
+                     "Style=Surveillance", "--output", out});  // its duotone shows without faces
   ASSERT_EQ(r.code, 0) << r.err;
   Probe p = probe(out);
   EXPECT_EQ(p.frames, 4);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fx/shader_assembly.h"
+#include "face_shader.h"
 #include "glsl_harness.h"
 #include "shaders_embedded.h"
 
@@ -18,27 +18,9 @@ using glsl_test::Program;
 using glsl_test::Texture;
 using Rgb = std::array<float, 3>;
 
-// The face effect's 60 parameters in host order: its own, the logo ones, the framework's.
-std::string FaceHeader() {
-  const char* names[] = {
-      "Style", "Palette", "Tint", "Face_Pop", "Line_Width", "Labels", "Label_Size", "Box_Pad", "Min_Confidence",
-      "Max_Box_Size", "Smooth", "Scan", "Scanlines", "Grain", "Clones", "Clone_Rate", "Band_Length", "Detection",
-      "Strict_Faces", "Font", "Names", "Label_Mode", "Text_Zoom", "Text_Sway", "Text_Noise", "Jaw", "Zoom", "Offset",
-      "Slices", "Veil_Width", "Veil_Height", "Bloom_Size", "Density", "Card_Size", "Card_Aspect", "Card_Tilt",
-      "Card_Zoom", "Background", "Card_Spacing",
-      "Logo", "Logo_Place", "Logo_Size", "Logo_X", "Logo_Y", "Logo_Opacity",
-      "Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay", "Studio_3D", "Debris", "Collide", "Ground", "Material",
-      "Edge_Smooth", "Inertia", "Scope", "Mask_Source", "Luma_Key", "Render_Scale"};
-  static_assert(std::size(names) == 60);
-  std::vector<std::string> decls;
-  for (std::string n : names)
-    decls.push_back((n == "Labels" || n == "Strict_Faces" ? "uniform bool " : "uniform float ") + n + ";");
-  return glsl_test::StandardHeader(decls);
-}
-
-std::string_view Overlay() { return shaders::file("face_overlay.glsl"); }
-
-fx::WrapperFlags FaceFlags() { return {fx::UsesGenericInertia(Overlay()), true, true, true}; }
+using face_test::FaceFlags;
+using face_test::FaceHeader;
+using face_test::Overlay;
 
 Rgb Hex(int h) { return {((h >> 16) & 255) / 255.0f, ((h >> 8) & 255) / 255.0f, (h & 255) / 255.0f}; }
 Rgb Mix(Rgb a, Rgb b, float t) { return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t}; }

@@ -1,0 +1,34 @@
+// One overlay program per look, each built with only its own drawing path. Software rasterisers
+// run both sides of branches they cannot prove uniform, so with the whole dispatch in one program
+// every look would pay for all the others. The programs are built on first use through the
+// process-wide program cache, so instances on one context share them; a look whose program fails
+// to build keeps drawing with the full program.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "shader_program.h"
+
+namespace face {
+
+inline constexpr int kLookCount = 11;  // Style entries
+
+// The Style index a Style value draws: rounded, and Surveillance for anything outside the list.
+int LookOf(float style);
+
+class LookPrograms {
+ public:
+  // Puts the program of `look` into `main` (the full program goes back into its slot), building it
+  // with fragmentText(look) on first use. Returns true when `main` now holds a different program.
+  bool Select(int look, ffglex::ShaderProgram& main, const std::function<std::string(int)>& fragmentText);
+  // Releases every program held here, including the full program while a look's program is out in
+  // main (the caller releases main itself).
+  void Release();
+
+ private:
+  ffglex::ShaderProgram slots_[kLookCount];
+  bool failed_[kLookCount] = {};
+  int active_ = -1;  // the look whose program is in main; its slot holds the full program
+};
+
+}  // namespace face

@@ -1,0 +1,11 @@
+// The face overlay shader text: the shared part (uniforms, helpers, default path, dispatch) followed
+// by one file per look.
+#pragma once
+#include <string>
+
+namespace face {
+
+// The whole dispatch, or with look >= 0 a text that draws only that Style index.
+std::string OverlaySource(int look = -1);
+
+}  // namespace face

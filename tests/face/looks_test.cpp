@@ -1,0 +1,290 @@
+// Every look of the face effect drawn in-process at 320 x 180 with injected faces and a fixed
+// clock: golden pictures, the edge cases of each look, and clean output for 0, 1 and 24 faces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "face.h"
+#include "gl_frame.h"
+#include "gl_test.h"
+#include "in_process_plugin.h"
+#include "probe_face.h"
+#include "program_cache.h"
+#include "stb_image.h"
+#include "stb_image_write.h"
+
+namespace {
+
+using gltest::Rgba8;
+using facetest::FaceRecord;
+
+constexpr int kW = 320, kH = 180;
+constexpr float kAspect = float(kW) / kH, kPx = 1.f / kH;
+
+// A face in texture coordinates: box corner (x, y) and size (w, h), eyes, nose and mouth at their
+// usual places in the box.
+FaceRecord FaceAt(float x, float y, float w, float h, float id = 0, float alpha = 1) {
+  return {{x, y, x + w, y + h},
+          {alpha, id, 0.9f, 2},
+          {x + 0.32f * w, y + 0.62f * h, x + 0.68f * w, y + 0.62f * h},
+          {x + 0.5f * w, y + 0.45f * h, x + 0.5f * w, y + 0.27f * h}};
+}
+
+// Colour everywhere, varying along both axes, so a sample from the wrong place shows.
+std::vector<Rgba8> Gradient() {
+  std::vector<Rgba8> px(size_t(kW) * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) px[size_t(y) * kW + x] = {uint8_t(x * 255 / (kW - 1)), uint8_t(y * 255 / (kH - 1)), 96, 255};
+  return px;
+}
+
+class LooksTest : public testsupport::GLTest {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("FX_DEMO_CLOCK", "1", 1);  // the shader's time is the host time set below
+    GLTest::SetUpTestSuite();
+    out_ = new gltest::OutputTarget(kW, kH);
+    out_->Bind();
+    inst_ = new testsupport::InProcessInstance(kW, kH);
+    ASSERT_TRUE(inst_->ok());
+    gradient_ = new gltest::InputTexture(kW, kH, Gradient());
+  }
+  static void TearDownTestSuite() {
+    delete gradient_;
+    delete inst_;
+    delete out_;
+    GLTest::TearDownTestSuite();
+  }
+  void SetUp() override {
+    facetest::gFaces.clear();
+    for (auto [name, v] : {std::pair{"Labels", 1.f}, {"Jaw", 1.f}, {"Zoom", 0.7f}, {"Offset", 1.f}, {"Slices", 0.f},
+                           {"Density", 1.f}, {"Tint", 1.f}, {"Clones", 34.f}})
+      inst_->Set(name, v);
+  }
+
+  static std::vector<Rgba8> Render(float style, gltest::InputTexture* input = nullptr) {
+    inst_->Set("Style", style);
+    inst_->SetTime(2.25);
+    out_->Bind();
+    EXPECT_TRUE(inst_->Process((input ? input : gradient_)->desc(), out_->fbo()));
+    return out_->Read();
+  }
+  // The same frame with no face (the injected faces are kept for the next frames).
+  static std::vector<Rgba8> RenderWithoutFaces(float style) {
+    auto faces = std::move(facetest::gFaces);
+    facetest::gFaces.clear();
+    auto px = Render(style);
+    facetest::gFaces = std::move(faces);
+    return px;
+  }
+  static Rgba8 At(const std::vector<Rgba8>& px, float Px, float Py) { return px[size_t(Py / kPx) * kW + size_t(Px / kPx)]; }
+
+  static inline gltest::OutputTarget* out_ = nullptr;
+  static inline testsupport::InProcessInstance* inst_ = nullptr;
+  static inline gltest::InputTexture* gradient_ = nullptr;
+};
+
+testing::AssertionResult Near(Rgba8 p, Rgba8 q, int tol) {
+  if (std::abs(p.r - q.r) <= tol && std::abs(p.g - q.g) <= tol && std::abs(p.b - q.b) <= tol)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ") is not within "
+                                     << tol << " of (" << int(q.r) << ", " << int(q.g) << ", " << int(q.b) << ")";
+}
+
+// ---- golden pictures
+
+// The astronaut photograph's upper 512 x 288 with its face as the detector reports it, and a
+// second, fainter face; faces are padded by the default Box_Pad as the effect pads them.
+std::vector<FaceRecord> GoldenFaces() {
+  auto u = [](float x) { return x / 512.f; };
+  auto v = [](float y) { return 1.f - y / 288.f; };
+  float x0 = u(175), x1 = u(277), y0 = v(174), y1 = v(72), pu = (x1 - x0) * 0.125f, pv = (y1 - y0) * 0.125f;
+  return {{{x0 - pu, y0 - pv, x1 + pu, y1 + pv}, {1, 1, 0.98f, 3}, {u(204), v(104), u(247), v(107)},
+           {u(222), v(129), u(222), v(148)}},
+          FaceAt(0.72f, 0.1f, 0.14f, 0.3f, 7, 0.8f)};
+}
+
+const std::string kGoldenDir = GLINTMASK_SOURCE_DIR "/tests/face/golden/";
+
+// A golden picture matches when at most 0.1 % of its pixels differ by more than 8 levels in a
+// channel and the mean difference stays under half a level: rounding and filtering changes of
+// another llvmpipe pass, a wrong constant, a shifted element or a wrong colour does not.
+TEST_F(LooksTest, EachLookMatchesItsGoldenPicture) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* photo = stbi_load(GLINTMASK_SOURCE_DIR "/.cache/photos/astronaut.png", &w, &h, &n, 4);
+  ASSERT_TRUE(photo && w == 512 && h >= 288) << "the test photographs are fetched by scripts/setup.sh";
+  std::vector<Rgba8> crop(512 * 288);
+  for (int y = 0; y < 288; ++y)  // rows bottom to top
+    std::copy_n(reinterpret_cast<Rgba8*>(photo) + size_t(287 - y) * 512, 512, &crop[size_t(y) * 512]);
+  stbi_image_free(photo);
+  gltest::InputTexture input(512, 288, crop);
+  facetest::gFaces = GoldenFaces();
+  const bool update = std::getenv("GLINTMASK_UPDATE_GOLDENS") != nullptr;
+  for (int style = 2; style <= 9; ++style) {
+    std::string name = face::kStyles[style];
+    std::replace(name.begin(), name.end(), ' ', '_');
+    std::string path = kGoldenDir + name + ".png";
+    std::vector<Rgba8> px = Render(float(style), &input), top(px.size());
+    for (int y = 0; y < kH; ++y) std::copy_n(&px[size_t(kH - 1 - y) * kW], kW, &top[size_t(y) * kW]);
+    if (update) {
+      ASSERT_TRUE(stbi_write_png(path.c_str(), kW, kH, 4, top.data(), kW * 4)) << path;
+      continue;
+    }
+    unsigned char* golden = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_TRUE(golden && w == kW && h == kH) << path << " is missing: scripts/update_goldens.sh writes it";
+    const Rgba8* g = reinterpret_cast<const Rgba8*>(golden);
+    size_t far = 0;
+    double sum = 0;
+    for (size_t i = 0; i < top.size(); ++i) {
+      int d = std::max({std::abs(top[i].r - g[i].r), std::abs(top[i].g - g[i].g), std::abs(top[i].b - g[i].b),
+                        std::abs(top[i].a - g[i].a)});
+      far += d > 8;
+      sum += d;
+    }
+    stbi_image_free(golden);
+    EXPECT_LE(far, top.size() / 1000) << name << ": pixels far from the golden picture";
+    EXPECT_LE(sum / double(top.size()), 0.5) << name << ": mean difference from the golden picture";
+  }
+}
+
+// ---- every look, any faces
+
+// 24 faces, among them the awkward ones: no size, eyes on one point, every landmark on one point,
+// half outside the picture, barely visible, upside down.
+std::vector<FaceRecord> AwkwardFaces() {
+  std::vector<FaceRecord> faces;
+  for (int i = 0; i < 24; ++i) faces.push_back(FaceAt(0.02f + 0.16f * float(i % 6), 0.05f + 0.24f * float(i / 6), 0.12f, 0.2f, float(i)));
+  faces[1].box[2] = faces[1].box[0], faces[1].box[3] = faces[1].box[1];
+  faces[2].eyes[2] = faces[2].eyes[0], faces[2].eyes[3] = faces[2].eyes[1];
+  for (float* p : {faces[3].eyes, faces[3].nm}) p[0] = p[2] = faces[3].box[0], p[1] = p[3] = faces[3].box[1];
+  faces[4] = FaceAt(-0.1f, 0.9f, 0.3f, 0.3f, 4);
+  faces[5].info[0] = 0.05f;
+  std::swap(faces[6].eyes[1], faces[6].nm[3]);
+  return faces;
+}
+
+TEST_F(LooksTest, EveryLookDrawsAnOpaquePictureWith0To24Faces) {
+  // The source is opaque and every look keeps its alpha, so a pixel that is not opaque is one where
+  // a NaN or an infinity was caught at the output.
+  const std::vector<FaceRecord> sets[] = {{}, {FaceAt(0.35f, 0.2f, 0.3f, 0.6f)}, AwkwardFaces()};
+  for (int style = 0; style < int(face::kStyles.size()); ++style)
+    for (const auto& faces : sets) {
+      facetest::gFaces = faces;
+      std::vector<Rgba8> px = Render(float(style));
+      size_t holes = 0;
+      for (const Rgba8& p : px) holes += p.a != 255;
+      EXPECT_EQ(holes, 0u) << face::kStyles[style] << " with " << faces.size() << " faces";
+    }
+}
+
+TEST_F(LooksTest, InstancesShareTheLookPrograms) {
+  facetest::gFaces = {FaceAt(0.35f, 0.2f, 0.3f, 0.6f)};
+  auto frames = [](testsupport::InProcessInstance& instance) {
+    for (float style : {5.f, 3.f}) {
+      instance.Set("Style", style);
+      out_->Bind();
+      ASSERT_TRUE(instance.Process(gradient_->desc(), out_->fbo()));
+    }
+  };
+  testsupport::InProcessInstance a(kW, kH), b(kW, kH);
+  ASSERT_TRUE(a.ok() && b.ok());
+  frames(a);
+  size_t cached = ffglex::CachedProgramCount();
+  frames(b);
+  EXPECT_EQ(ffglex::CachedProgramCount(), cached) << "the second instance builds no program of its own";
+}
+
+// ---- edge cases of single looks
+
+TEST_F(LooksTest, PanelsShareTheWidthAndCapThePanelHalfWidth) {
+  inst_->Set("Tint", 0.f);
+  const float fx = 0.5f * kAspect, y = 0.86f;
+  facetest::gFaces = {FaceAt(0.4f, 0.1f, 0.2f, 0.4f)};
+  auto one = Render(4);
+  auto none = RenderWithoutFaces(4);
+  auto shows = [&](const std::vector<Rgba8>& px, float x) { return !Near(At(px, x, y), At(none, x, y), 6); };
+  EXPECT_TRUE(shows(one, fx)) << "one face: the panel sits in the middle";
+  EXPECT_TRUE(shows(one, fx + 0.1f));
+  EXPECT_TRUE(shows(one, fx - 0.1f));
+  EXPECT_FALSE(shows(one, fx + 0.13f)) << "the half width is capped at 0.11";
+  EXPECT_FALSE(shows(one, fx - 0.13f));
+  Rgba8 edge = At(one, fx + 0.11f, y);
+  EXPECT_TRUE(edge.r > 200 && edge.g > 150 && edge.b < 110) << "yellow outline";
+
+  facetest::gFaces.push_back(FaceAt(0.1f, 0.1f, 0.2f, 0.4f, 1));
+  auto two = Render(4);
+  EXPECT_TRUE(shows(two, kAspect / 4) && shows(two, 3 * kAspect / 4)) << "two faces: a slot each";
+  EXPECT_FALSE(shows(two, fx)) << "between the two slots";
+}
+
+TEST_F(LooksTest, FeatureHackJawSlicesAndLabels) {
+  inst_->Set("Zoom", 0.f);
+  inst_->Set("Offset", 0.f);
+  facetest::gFaces = {FaceAt(0.35f, 0.2f, 0.3f, 0.6f)};
+  const FaceRecord& f = facetest::gFaces[0];
+  const float ed = 0.36f * 0.3f * kAspect, mx = f.nm[2] * kAspect, my = f.nm[3];
+  auto plain = RenderWithoutFaces(8);
+  // inside the chin, below the mouth's cut-out
+  const float jx = mx, jy = my - 0.1f * ed - 0.8f * 1.3f * ed;
+  EXPECT_TRUE(Near(At(Render(8), jx, jy), {5, 5, 5, 255}, 1)) << "black jaw";
+  inst_->Set("Jaw", 0.f);
+  EXPECT_TRUE(Near(At(Render(8), jx, jy), At(plain, jx, jy), 0)) << "Jaw 0";
+
+  // corner brackets on the box only with labels
+  const float cx = f.box[0] * kAspect + 0.5f * kPx, cy = f.box[1] + 0.5f * kPx;
+  Rgba8 bracket = At(Render(8), cx, cy);
+  EXPECT_TRUE(bracket.g > 200 && bracket.b < 120) << "bracket colour";
+  inst_->Set("Labels", 0.f);
+  EXPECT_TRUE(Near(At(Render(8), cx, cy), At(plain, cx, cy), 0)) << "labels off: no bracket";
+
+  // slices: the band of the face outside the cut-outs, shifted sideways only when Slices says so
+  auto sliced = [&](float slices) {
+    inst_->Set("Slices", slices);
+    auto px = Render(8);
+    int inBand = 0, moved = 0;
+    const float fcx = 0.5f * (f.box[0] + f.box[2]) * kAspect, fcy = 0.5f * (f.box[1] + f.box[3]);
+    const float bw = (f.box[2] - f.box[0]) * kAspect, bh = f.box[3] - f.box[1];
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        float Px = (x + 0.5f) * kPx, Py = (y + 0.5f) * kPx;
+        if (std::abs(Py - fcy) >= 0.33f * bh || std::abs(Px - fcx) >= 0.68f * bw) continue;
+        bool cut = false;
+        for (auto [ex, ey, hx, hy] : {std::array{f.eyes[0], f.eyes[1], 0.38f, 0.24f}, {f.eyes[2], f.eyes[3], 0.38f, 0.24f},
+                                      {f.nm[2], f.nm[3], 0.72f, 0.42f}})
+          cut |= std::abs(Px - ex * kAspect) < hx * ed + 2 * kPx && std::abs(Py - ey) < hy * ed + 2 * kPx;
+        if (cut) continue;
+        ++inBand;
+        moved += !Near(px[size_t(y) * kW + x], plain[size_t(y) * kW + x], 2);
+      }
+    return double(moved) / std::max(inBand, 1);
+  };
+  EXPECT_EQ(sliced(0.f), 0.0) << "Slices 0 never slices";
+  EXPECT_GT(sliced(1.f), 0.5) << "Slices 1 slices every face";
+}
+
+TEST_F(LooksTest, FeatureHackWithEyesOnOnePointStaysSmall) {
+  facetest::gFaces = {FaceAt(0.35f, 0.2f, 0.3f, 0.6f)};
+  auto& f = facetest::gFaces[0];
+  f.eyes[2] = f.eyes[0], f.eyes[3] = f.eyes[1];
+  auto px = Render(8), plain = RenderWithoutFaces(8);
+  size_t changed = 0;
+  for (size_t i = 0; i < px.size(); ++i) changed += !Near(px[i], plain[i], 2);
+  EXPECT_GT(changed, 0u);
+  EXPECT_LT(changed, px.size() / 200) << "cut-outs, jaw and dots shrink with the eye distance";
+}
+
+TEST_F(LooksTest, FlowerVeilDensity0DrawsNoBlossom) {
+  facetest::gFaces = {FaceAt(0.35f, 0.2f, 0.3f, 0.6f)};
+  auto full = Render(9);
+  inst_->Set("Density", 0.f);
+  auto none = Render(9), plain = RenderWithoutFaces(9);
+  EXPECT_EQ(0, std::memcmp(none.data(), plain.data(), plain.size() * sizeof(Rgba8)));
+  EXPECT_NE(0, std::memcmp(full.data(), plain.data(), plain.size() * sizeof(Rgba8)));
+}
+
+}  // namespace
