@@ -180,6 +180,8 @@ void BM_ReadbackToTrackerLatency(benchmark::State& state) {
   quad.Release();
   state.counters["faces"] = double(found) / double(std::max<size_t>(1, ms.size()));
   Report(state, "read-back to tracker, Crowd (640)", std::move(ms));
+}
+
 // n faces on a 6 x 4 grid (one face: a large one in the middle), ids 0.., eyes, nose and mouth at
 // their usual places in the box.
 std::vector<facetest::FaceRecord> Faces(int n) {
