@@ -19,7 +19,7 @@ struct Workspace {
     for (const CachedPlan& p : plans)
       if (p.net == &net && p.plan.in_h == h && p.plan.in_w == w) return p.plan;
     if (plans.size() >= 8) plans.erase(plans.begin());
-    plans.push_back({&net, net.plan(h, w)});
+    plans.push_back({&net, net.plan(h, w, /*streamed=*/true)});
     return plans.back().plan;
   }
 };
@@ -30,6 +30,20 @@ Workspace& workspace() {
 }
 
 int round_up(int v, int m) { return (v + m - 1) / m * m; }
+
+// The frame's tensor rows, sampled as the network asks for them.
+class FrameRows final : public InputRows {
+ public:
+  FrameRows(const Image& img, double scale, int th, int tw, std::vector<float>& scratch)
+      : img_(img), scale_(scale), th_(th), tw_(tw), scratch_(scratch) {}
+  void rows(int y0, int n, float* dst) const override { fill_input_rows(img_, scale_, dst, th_, tw_, y0, n, scratch_); }
+
+ private:
+  const Image& img_;
+  double scale_;
+  int th_, tw_;
+  std::vector<float>& scratch_;
+};
 
 }  // namespace
 
@@ -50,8 +64,9 @@ void detect_faces(const Image& img, std::vector<Candidate>& faces, const Network
   const Plan& plan = ws.plan_for(*net, th, tw);
   if (!plan.valid) return;
   float* base = ws.arena.reserve(plan.floats);
-  fill_input(img, scale, base + plan.offsets[net->graph().input], th, tw, ws.scratch);
-  net->run(plan, ws.arena);
+  const FrameRows rows(img, scale, th, tw, ws.scratch);
+  if (!plan.streamed_input) fill_input(img, scale, base + plan.offsets[net->graph().input], th, tw, ws.scratch);
+  net->run(plan, ws.arena, &rows);
   ws.candidates.clear();
   decode_heads(*net, plan, base, kMinScore, scale, ws.candidates);
   select_faces(ws.candidates, kNmsIou, kTopK, kMaxFaces, ws.order, faces);

@@ -20,8 +20,9 @@ constexpr size_t kMaxFaces = 512;
 constexpr double kMaxPixels = 1920.0 * 1088.0;
 constexpr double kMaxSide = 4096;
 // Inputs of at least this many pixels run with row-streamed chains, smaller ones layer by layer
-// (at 640 x 384 chains are already slightly faster: 6.2 against 6.4 ms of CPU time).
-constexpr double kChainMinPixels = 200000;
+// (AVX-512, CPU time: 320 x 192 0.91 ms by layers against 1.02 in chains, 480 x 288 2.39 against
+// 2.20).
+constexpr double kChainMinPixels = 100000;
 
 // The factor a width x height frame is reduced by (1 when it is small enough).
 double frame_scale(int width, int height);

@@ -144,6 +144,23 @@ void fuse_layers(Graph& g, bool chains) {
       break;
     }
   }
+  // A 2x upsampling read only by an add is read through by the add instead of written out.
+  for (size_t i = 0; i < g.layers.size(); ++i) {
+    Layer& A = g.layers[i];
+    if (A.kind != OpKind::Add || A.up2_in2 || A.in < 0 || A.in2 < 0) continue;
+    const auto counts = consumer_counts(g);
+    for (int side = 0; side < 2; ++side) {
+      const int v = side ? A.in2 : A.in, p = producer_of(g, v);
+      if (p < 0 || counts[v] != 1 || g.layers[p].kind != OpKind::Resize || g.layers[p].relu || g.layers[p].in < 0) continue;
+      if (g.channels[g.layers[p].in] > g.channels[side ? A.in : A.in2]) continue;
+      if (!side) std::swap(A.in, A.in2);
+      A.in2 = g.layers[p].in;
+      A.up2_in2 = true;
+      g.layers.erase(g.layers.begin() + p);
+      i = (size_t)p < i ? i - 1 : i;
+      break;
+    }
+  }
   for (Head& h : g.heads) merge_head(g, h);
   // Chains: start at a streamable conv, follow the single consumer while it is streamable; every
   // value inside the chain must be read only inside it (as the next stage's input or a residual).

@@ -22,6 +22,7 @@ struct Layer {
   int pad_t = 0, pad_l = 0, pad_b = 0, pad_r = 0;   // zero padding around the input
   bool relu = false;           // ReLU applied to the result
   bool pool_in2 = false;       // chain stage: in2 is read through a 2x2 stride-2 max pool
+  bool up2_in2 = false;        // Add: in2 is read through a nearest 2x upsampling
   int cin = 0, cout = 0;
   std::vector<float> weights;  // Conv: [cout][kh][kw][cin]; Depthwise: [kh][kw][cout]
   std::vector<float> bias;     // [cout]
@@ -56,8 +57,8 @@ bool parse_onnx(std::span<const uint8_t> bytes, Graph& graph, std::string& error
 // rounded decimal), as libfacedetection stores the model it compiles in.
 void round_weights(Graph& graph, int digits);
 
-// Folds ReLUs and residual adds into the layers that produce their inputs, then groups runs of
-// convs into row-streamed chains.
+// Folds ReLUs and residual adds into the layers that produce their inputs and 2x upsamplings
+// into the adds that read them, then groups runs of convs into row-streamed chains.
 void fuse_layers(Graph& graph, bool chains = true);
 
 // Values a layer reads (for a chain: its input and the residuals that come from outside it).

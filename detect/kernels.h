@@ -55,6 +55,9 @@ struct KernelSet {
   // Rows [oy0, oy1) of the nearest 2x upsampling (every input pixel becomes 2x2 output pixels);
   // out.p points at row oy0.
   void (*resize2x)(const Act& in, const Act& out, bool relu, int oy0, int oy1);
+  // out = act(a + up2(b)): b has half out's rows and columns (nearest 2x upsampling) and
+  // b.cs <= out.cs channels; a has out's shape.
+  void (*add_up2)(const float* a, const Act& b, const Act& out, bool relu);
   // conv1x1 in 8-bit integers (null when the CPU lacks the instructions): W quantised per output
   // channel (scale wscale, int8 packed as [cout/8][cs/4][8][4] with cs = padded_channels(cin), wsum = the sum of each
   // channel's quantised weights), inputs per pixel over their range. False when cin is too large.

@@ -7,13 +7,13 @@
 
 namespace detect {
 
-void Arena::Free::operator()(float* p) const { std::free(p); }
+// Aligned operator new rather than std::aligned_alloc, which the Windows C runtime lacks.
+void Arena::Free::operator()(float* p) const { ::operator delete(p, std::align_val_t{64}); }
 
 float* Arena::reserve(size_t floats) {
   if (floats > cap_) {
     size_t bytes = (floats * sizeof(float) + 63) / 64 * 64;
-    float* p = static_cast<float*>(std::aligned_alloc(64, bytes));
-    if (!p) throw std::bad_alloc();
+    float* p = static_cast<float*>(::operator new(bytes, std::align_val_t{64}));
     data_.reset(p);
     cap_ = floats;
   }
@@ -157,7 +157,7 @@ Network::Network(Graph graph, const KernelSet& kernels, bool int8)
   stride_ = std::max(1, g_.stride);
 }
 
-Plan Network::plan(int h, int w) const {
+Plan Network::plan(int h, int w, bool streamed) const {
   Plan p;
   p.in_h = h;
   p.in_w = w;
@@ -207,7 +207,7 @@ Plan Network::plan(int h, int w) const {
       for (int y = 0; y < sh[last].h; ++y) walk.ensure(last, y);
       p.ring_rows[i].resize(sh.size());
       for (int k = 0; k < last; ++k) {
-        p.ring_rows[i][k] = walk.fused[k] ? 0 : std::min(sh[k].h, walk.lag[k] + 1);
+        p.ring_rows[i][k] = walk.fused[k] ? 0 : std::min(sh[k].h, walk.lag[k]);
         scratch_size[i] += ((size_t)p.ring_rows[i][k] * sh[k].w * sh[k].cs + 15) / 16 * 16;
       }
       // One row for pooled residuals.
@@ -218,13 +218,30 @@ Plan Network::plan(int h, int w) const {
     } else {
       TensorShape o = infer(L, p.shapes[L.in]);
       if (o.h <= 0) return p;
-      if (L.in2 >= 0 && (p.shapes[L.in2].h != o.h || p.shapes[L.in2].w != o.w)) return p;
+      const int up = L.up2_in2 ? 2 : 1;
+      if (L.in2 >= 0 && (up * p.shapes[L.in2].h != o.h || up * p.shapes[L.in2].w != o.w)) return p;
       p.shapes[L.out] = o;
     }
     for (int v : layer_inputs(L)) last_use[v] = (int)i;
   }
   for (const Head& hd : g_.heads)
     for (const HeadOutput* o : {&hd.cls, &hd.obj, &hd.box, &hd.kps}) last_use[o->value] = (int)nl;
+  // The input can stream when its one reader is a chain whose first stage is a direct conv.
+  size_t input_rows = (size_t)h;
+  if (streamed) {
+    int readers = 0;
+    const Layer* reader = nullptr;
+    for (const Layer& L : g_.layers)
+      for (int v : layer_inputs(L))
+        if (v == g_.input) { ++readers; reader = &L; }
+    if (readers == 1 && reader->kind == OpKind::Chain && reader->in == g_.input) {
+      const Layer& S = reader->stages.front();
+      if (S.kind == OpKind::Conv && !is_1x1(S) && S.in2 < 0) {
+        p.streamed_input = true;
+        input_rows = (size_t)S.kh;
+      }
+    }
+  }
   // Placement, largest block first: each block (a value alive from the layer that writes it to
   // the last layer that reads it, or a layer's scratch) takes the lowest offset clear of the
   // blocks already placed whose lifetimes overlap its own.
@@ -232,7 +249,7 @@ Plan Network::plan(int h, int w) const {
   std::vector<Block> blocks;
   auto bytes_of = [&](int v) { const TensorShape& s = p.shapes[v]; return (size_t)s.h * s.w * s.cs; };
   auto rounded = [](size_t n) { return (n + 15) / 16 * 16; };
-  blocks.push_back({rounded(bytes_of(g_.input)), -1, std::max(last_use[g_.input], -1), &p.offsets[g_.input]});
+  blocks.push_back({rounded(input_rows * w * 3), -1, std::max(last_use[g_.input], -1), &p.offsets[g_.input]});
   for (size_t i = 0; i < nl; ++i) {
     const int v = g_.layers[i].out;
     // Outputs nobody reads still need their space while the layer runs.
@@ -275,14 +292,15 @@ Act Network::view(const Plan& plan, float* base, int v) const {
   return {base + plan.offsets[v], s.h, s.w, s.cs};
 }
 
-float* Network::run(const Plan& plan, Arena& arena) const {
+float* Network::run(const Plan& plan, Arena& arena, const InputRows* rows) const {
+  if (plan.streamed_input && !rows) return nullptr;
   float* base = arena.reserve(plan.floats);
-  for (size_t i = 0; i < g_.layers.size(); ++i) run_layer(i, plan, base);
+  for (size_t i = 0; i < g_.layers.size(); ++i) run_layer(i, plan, base, rows);
   return base;
 }
 
-void Network::run_layer(size_t i, const Plan& plan, float* base) const {
-  if (g_.layers[i].kind == OpKind::Chain) run_chain(i, plan, base);
+void Network::run_layer(size_t i, const Plan& plan, float* base, const InputRows* rows) const {
+  if (g_.layers[i].kind == OpKind::Chain) run_chain(i, plan, base, rows);
   else run_single(g_.layers[i], packed_[i], plan, base);
 }
 
@@ -306,6 +324,10 @@ void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, floa
     case OpKind::MaxPool: k_->maxpool2(in, out, L.relu); break;
     case OpKind::Add: {
       Act b = view(plan, base, L.in2);
+      if (L.up2_in2) {   // in2 has no more channels than in (fuse_layers)
+        k_->add_up2(in.p, b, out, L.relu);
+        break;
+      }
       if (in.cs >= b.cs) k_->add(in.p, b.p, b.cs, out, L.relu);
       else k_->add(b.p, in.p, in.cs, out, L.relu);
       break;
@@ -316,7 +338,7 @@ void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, floa
   }
 }
 
-void Network::run_chain(size_t i, const Plan& plan, float* base) const {
+void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows* input_rows) const {
   const Layer& C = g_.layers[i];
   const Packed& CP = packed_[i];
   const int n = (int)C.stages.size();
@@ -404,6 +426,12 @@ void Network::run_chain(size_t i, const Plan& plan, float* base) const {
     } else if (S.kind == OpKind::MaxPool) {
       const Act a{row(k - 1, 2 * r), 1, is.w, is.cs}, b{row(k - 1, std::min(2 * r + 1, is.h - 1)), 1, is.w, is.cs};
       k_->maxpool2_rows(a, b, {out, 1, os.w, os.cs});
+    } else if (plan.streamed_input && C.in == g_.input) {
+      // The first stage, a direct conv, over the kh input rows it needs (zeros above and below
+      // the input, as the padding): the buffer's row 0 is input row r * stride - pad.
+      input_rows->rows(r * S.stride_h - S.pad_t, S.kh, input.p);
+      k_->conv_direct({input.p, S.kh, input.w, input.cs}, S.cin, S.kh, S.kw, S.stride_h, S.stride_w, r * S.stride_h, S.pad_l,
+                      P.w.data(), P.bias.data(), {out, 1, os.w, os.cs}, r, r + 1, S.relu);
     } else {   // the first stage: a direct conv from memory
       k_->conv_direct(input, S.cin, S.kh, S.kw, S.stride_h, S.stride_w, S.pad_t, S.pad_l,
                       P.w.data(), P.bias.data(), {out, 1, os.w, os.cs}, r, r + 1, S.relu);

@@ -20,7 +20,19 @@ struct Plan {
   std::vector<size_t> scratch;                // per layer: offset of a chain's row buffers
   std::vector<std::vector<int>> ring_rows;    // per layer, per chain stage: rows kept
   size_t floats = 0;                          // arena size
+  // The input is never held whole: the chain that reads it asks an InputRows for the rows each
+  // output row needs, into a buffer of that many rows at offsets[input].
+  bool streamed_input = false;
   bool valid = false;
+};
+
+// Rows of the network's input produced on demand.
+class InputRows {
+ public:
+  // Rows [y0, y0 + n) of the h x w x 3 input, w * 3 floats each; zeros for rows outside it.
+  virtual void rows(int y0, int n, float* dst) const = 0;
+ protected:
+  ~InputRows() = default;
 };
 
 // Growable float storage, 64-byte aligned; it only grows.
@@ -43,12 +55,15 @@ class Network {
   bool int8() const { return int8_; }
   // Input sizes must be a multiple of this.
   int stride() const { return stride_; }
-  Plan plan(int h, int w) const;
-  // Runs the layers; the input (h x w x 3 floats) is read from the arena at
-  // plan.offsets[graph().input]. Returns the arena base.
-  float* run(const Plan& plan, Arena& arena) const;
+  // streamed: where the only reader of the input is a chain that starts with a direct conv, the
+  // input is streamed through a few rows (Plan::streamed_input) instead of held whole.
+  Plan plan(int h, int w, bool streamed = false) const;
+  // Runs the layers; the input (h x w x 3 floats) comes from `rows` when the plan streams it, else
+  // from the arena at plan.offsets[graph().input]. Returns the arena base (null, running nothing,
+  // when the plan streams the input and `rows` is null).
+  float* run(const Plan& plan, Arena& arena, const InputRows* rows = nullptr) const;
   // Runs layer i alone (benchmarks time the layers one by one); base is the reserved arena.
-  void run_layer(size_t i, const Plan& plan, float* base) const;
+  void run_layer(size_t i, const Plan& plan, float* base, const InputRows* rows = nullptr) const;
   // A view of value v after run().
   Act view(const Plan& plan, float* base, int v) const;
 
@@ -64,7 +79,7 @@ class Network {
   void conv1x1(const Layer& L, const Packed& P, const Act& in, const Act& out, const float* res, int rcs) const;
   void run_single(const Layer& L, const Packed& P, const Plan& plan, float* base) const;
   size_t layer_index(const Layer& top_level_layer) const;
-  void run_chain(size_t i, const Plan& plan, float* base) const;
+  void run_chain(size_t i, const Plan& plan, float* base, const InputRows* rows) const;
   Graph g_;
   const KernelSet* k_;
   std::vector<Packed> packed_;

@@ -17,4 +17,8 @@ struct Image {
 // and holds its area average (scale >= 1; at 1, a plain copy). `scratch` is reused between calls.
 void fill_input(const Image& img, double scale, float* dst, int th, int tw, std::vector<float>& scratch);
 
+// Rows [y0, y0 + n) of the same th x tw tensor into dst (n rows of tw * 3 floats); rows outside
+// the tensor (y < 0 or y >= th) are zero.
+void fill_input_rows(const Image& img, double scale, float* dst, int th, int tw, int y0, int n, std::vector<float>& scratch);
+
 }  // namespace detect

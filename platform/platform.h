@@ -52,6 +52,22 @@ std::optional<FileStatus> file_status(const std::string& path);
 // devices). The caller closes it.
 std::FILE* open_for_reading(const std::string& path);
 
+#ifdef _WIN32
+// UTF-8 to UTF-16: strict UTF-8 first, else the process's ANSI code page; empty for an empty text or
+// when neither converts. And back from zero-terminated UTF-16 to UTF-8 ("" when it cannot).
+std::wstring to_wide(const std::string& text);
+std::string to_utf8(const wchar_t* wide);
+#endif
+
+// The entries of a folder in the system's enumeration order, without "." and "..", paths and names in
+// UTF-8; empty when the folder cannot be read (an entry that fails later ends the list).
+struct FolderEntry {
+  std::string path;  // the folder joined with the name
+  std::string name;
+  bool is_folder;
+};
+std::vector<FolderEntry> folder_entries(const std::string& folder);
+
 // Folders holding installed fonts: system-wide ones first, then the user's.
 std::vector<std::string> system_font_folders();
 std::vector<std::string> user_font_folders();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +159,17 @@ std::FILE* open_for_reading(const std::string& path) {
   std::FILE* file = fdopen(fd, "rb");
   if (!file) close(fd);
   return file;
+}
+
+std::vector<FolderEntry> folder_entries(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code ec2;
+    entries.push_back({it->path().string(), it->path().filename().string(), it->is_directory(ec2)});
+  }
+  return entries;
 }
 
 std::vector<std::string> system_font_folders() { return {"/usr/share/fonts", "/usr/local/share/fonts"}; }

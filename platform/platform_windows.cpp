@@ -1,7 +1,7 @@
 // Windows implementation of the platform services (the Linux one is platform_linux.cpp; this file
-// is compiled only by a Windows build). Paths are UTF-8 inside the plug-in; every file access here
-// converts them to UTF-16 and uses the wide-character functions. Font folders: the system's Fonts
-// folder under %WINDIR%, then the fonts installed for the current user under %LOCALAPPDATA%.
+// is compiled only by a Windows build). Paths and environment values are UTF-8 inside the plug-in;
+// every file access here converts them to UTF-16 and uses the wide-character functions. Font
+// folders: the system's Fonts folder under %WINDIR%, then the user's fonts under %LOCALAPPDATA%.
 #include "platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -17,13 +17,11 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 
 namespace platform {
 
-namespace {
-
-// UTF-8 to UTF-16: strict UTF-8 first (an invalid sequence is an error), and when that fails the
-// process's ANSI code page. Empty for an empty text or when neither conversion works.
 std::wstring to_wide(const std::string& text) {
   if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return {};
   const int bytes = static_cast<int>(text.size());
@@ -37,7 +35,6 @@ std::wstring to_wide(const std::string& text) {
   return {};
 }
 
-// UTF-16 (zero-terminated) to UTF-8.
 std::string to_utf8(const wchar_t* wide) {
   int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
   if (length <= 1) return {};
@@ -46,6 +43,8 @@ std::string to_utf8(const wchar_t* wide) {
   text.resize(static_cast<size_t>(length) - 1);  // drop the terminator
   return text;
 }
+
+namespace {
 
 // An environment variable as UTF-8 (the wide environment, so non-ANSI user names survive).
 std::optional<std::string> env_utf8(const wchar_t* name) {
@@ -73,6 +72,40 @@ const std::string& shell_documents_folder() {
 
 }  // namespace
 
+std::optional<std::string> env(const char* name) { return env_utf8(to_wide(name).c_str()); }
+
+int64_t monotonic_ns() {
+  static const int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<int64_t>(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const int64_t ticks = now.QuadPart;
+  // Whole seconds and the remainder apart, so that the product cannot overflow.
+  return ticks / frequency * 1000000000 + ticks % frequency * 1000000000 / frequency;
+}
+
+bool local_time_now(std::tm& out) {
+  std::time_t now = std::time(nullptr);
+  if (localtime_s(&out, &now) == 0) return true;
+  std::memset(&out, 0, sizeof out);
+  return false;
+}
+
+void debug_output(const char* text) { OutputDebugStringA(text); }
+
+void* current_gl_context() { return reinterpret_cast<void*>(wglGetCurrentContext()); }
+
+void lower_thread_priority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+
+std::string home_folder() {
+  if (auto profile = env_utf8(L"USERPROFILE"); profile && !profile->empty()) return *profile;
+  auto drive = env_utf8(L"HOMEDRIVE"), path = env_utf8(L"HOMEPATH");
+  return drive && path ? *drive + *path : std::string();
+}
+
 std::vector<std::string> find_candidate_user_folders() {
   std::vector<std::string> folders;
   if (const std::string& docs = shell_documents_folder(); !docs.empty()) folders.push_back(docs + "\\OrvelFX\\");
@@ -94,6 +127,24 @@ std::FILE* open_for_reading(const std::string& path) {
   struct _stat64 st;
   if (wide.empty() || _wstat64(wide.c_str(), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return nullptr;
   return _wfopen(wide.c_str(), L"rb");
+}
+
+std::vector<FolderEntry> folder_entries(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  std::wstring pattern = to_wide(folder);
+  if (pattern.empty()) return entries;
+  pattern += L"\\*";
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  do {
+    if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0) continue;
+    std::string name = to_utf8(found.cFileName);
+    if (name.empty()) continue;
+    entries.push_back({folder + "\\" + name, name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return entries;
 }
 
 std::vector<std::string> system_font_folders() {

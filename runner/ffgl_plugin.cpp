@@ -1,9 +1,9 @@
 #include "ffgl_plugin.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
+
+#include "plugin_library.h"
 
 using namespace ffgl;
 
@@ -89,21 +89,13 @@ FFMixed FFGLPlugin::call_instance(uint32_t code, const void* input) const {
 }
 
 bool FFGLPlugin::load(const std::string& path) {
-  // A bare file name would make dlopen search the library path; a plug-in is always a file.
-  std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  dlerror();
-  library_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library_) {
-    const char* why = dlerror();
-    return fail("cannot load plug-in " + path + ": " + (why ? why : "unknown reason"));
-  }
-  dlerror();
-  plug_main_ = reinterpret_cast<PlugMainFn>(dlsym(library_, "plugMain"));
-  if (!plug_main_) {
-    const char* why = dlerror();
-    return fail(path + " is not an FFGL plug-in (no plugMain): " + (why ? why : "symbol is null"));
-  }
-  if (auto set_log = reinterpret_cast<SetLogCallbackFn>(dlsym(library_, "SetLogCallback"))) set_log(log_from_plugin);
+  std::string why;
+  library_ = plugin_library::open(path, why);
+  if (!library_) return fail("cannot load plug-in " + path + ": " + why);
+  plug_main_ = reinterpret_cast<PlugMainFn>(plugin_library::symbol(library_, "plugMain", &why));
+  if (!plug_main_) return fail(path + " is not an FFGL plug-in (no plugMain): " + why);
+  if (auto set_log = reinterpret_cast<SetLogCallbackFn>(plugin_library::symbol(library_, "SetLogCallback")))
+    set_log(log_from_plugin);
   return true;
 }
 
@@ -247,7 +239,7 @@ void FFGLPlugin::unload() {
   }
   initialised_ = false;
   plug_main_ = nullptr;
-  if (library_) dlclose(library_);
+  if (library_) plugin_library::close(library_);
   library_ = nullptr;
 }
 

@@ -1,29 +1,14 @@
 #include "frame_sink.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <system_error>
+#include "host_system.h"
 
 std::string output_problem(const std::string& output, const std::string& input) {
-  namespace fs = std::filesystem;
-  const fs::path path(output);
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0)
-    return "cannot write " + output + ": folder " + folder.string() + " does not exist";
-  if (!S_ISDIR(st.st_mode)) return "cannot write " + output + ": " + folder.string() + " is not a folder";
-  if (access(folder.c_str(), W_OK | X_OK) != 0)
-    return "cannot write " + output + ": folder " + folder.string() + " is not writable";
-  if (!input.empty()) {
-    std::error_code ec;
-    struct stat in, out;
-    const bool same_file = stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 &&
-                           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
-    if (same_file || fs::weakly_canonical(input, ec) == fs::weakly_canonical(output, ec))
-      return "the output " + output + " is the input: give another output file";
-  }
+  const std::string folder = parent_folder(output);
+  if (!path_exists(folder)) return "cannot write " + output + ": folder " + folder + " does not exist";
+  if (!is_folder(folder)) return "cannot write " + output + ": " + folder + " is not a folder";
+  if (!folder_writable(folder)) return "cannot write " + output + ": folder " + folder + " is not writable";
+  if (!input.empty() && same_file(input, output))
+    return "the output " + output + " is the input: give another output file";
   return {};
 }
 

@@ -1,6 +1,6 @@
 // Small owners of the runner's GL objects: the input texture and the host's output framebuffer.
 #pragma once
-#include <GL/glew.h>
+#include "sdk/gl.h"
 
 #include <cstdint>
 

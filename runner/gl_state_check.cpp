@@ -1,6 +1,6 @@
 #include "gl_state_check.h"
 
-#include <GL/glew.h>
+#include "sdk/gl.h"
 
 #include <cstdio>
 

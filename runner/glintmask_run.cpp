@@ -1,7 +1,7 @@
 // glintmask-run: a headless FFGL host. Loads an effect plug-in through plugMain only, as a VJ host
 // does, and renders frames through it on an EGL surfaceless GL context: a picture, a test pattern,
 // or video read by ffmpeg, written as PNG files or as video by ffmpeg.
-#include <GL/glew.h>
+#include "sdk/gl.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "gl_objects.h"
 #include "gl_state_check.h"
 #include "headless_gl.h"
+#include "host_system.h"
 #include "images.h"
 #include "media.h"
 #include "param_list.h"
@@ -32,19 +33,8 @@ namespace {
 
 volatile std::sig_atomic_t g_stop_signal = 0;
 
-void on_stop_signal(int signal) { g_stop_signal = signal; }
-
 // Ctrl-C (or SIGTERM) ends the render after the current frame; a second one ends the program at once.
-// System calls are interrupted rather than restarted, so a wait for the decoder ends too.
-void catch_stop_signals() {
-  struct sigaction action = {};
-  action.sa_handler = on_stop_signal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows as a failed write instead
-}
+void on_stop_signal(int signal) { g_stop_signal = signal; }
 
 int fail(const std::string& message, int code = 1) {
   std::fflush(stdout);  // the plug-in's own output (compiler logs) comes first
@@ -269,7 +259,7 @@ int run(const RunOptions& o) {
     const auto started = std::chrono::steady_clock::now();
     Image frame, out;
     long done = 0;
-    catch_stop_signals();
+    catch_stop_signals(on_stop_signal);
     for (long i = 0; !g_stop_signal; ++i) {
       const FrameSource::Next next = source->next(frame);
       if (next == FrameSource::Next::end || next == FrameSource::Next::interrupted) break;
@@ -324,9 +314,12 @@ int run(const RunOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args = utf8_arguments(argc, argv);
+  std::vector<char*> arg_pointers;
+  for (std::string& a : args) arg_pointers.push_back(a.data());
   RunOptions options;
   std::string error;
-  if (!parse_run_options(argc, argv, options, error)) {
+  if (!parse_run_options(int(arg_pointers.size()), arg_pointers.data(), options, error)) {
     std::fprintf(stderr, "glintmask-run: error: %s (see glintmask-run --help)\n", error.c_str());
     return 2;
   }
@@ -336,11 +329,6 @@ int main(int argc, char** argv) {
   }
   // Read by the plug-in once per process, so set before it is loaded: synchronous detection sees
   // every frame's faces and the host clock follows the frame times, which makes renders repeatable.
-  for (const char* name : {"FX_FACE_SYNC", "FX_DEMO_CLOCK"}) {
-    if (options.live)
-      unsetenv(name);
-    else
-      setenv(name, "1", 1);
-  }
+  for (const char* name : {"FX_FACE_SYNC", "FX_DEMO_CLOCK"}) set_environment(name, options.live ? nullptr : "1");
   return run(options);
 }

@@ -1,4 +1,5 @@
-// An OpenGL core context without a display: EGL's surfaceless platform (Mesa llvmpipe here).
+// An OpenGL core context without a display: EGL's surfaceless platform (Mesa llvmpipe here); on
+// Windows a hidden window's WGL context (headless_gl_windows.cpp).
 // Used by the headless host program, the tests and the benchmarks.
 #pragma once
 #include <string>
@@ -19,12 +20,13 @@ class HeadlessGL {
   const std::string& error() const { return error_; }
 
  private:
-  void* display_ = nullptr;
+  void* display_ = nullptr;  // EGLDisplay; on Windows the window's device context
+  void* window_ = nullptr;   // Windows only: the hidden window
   void* context_ = nullptr;
   std::string error_;
 };
 
-// Loads the GL entry points into this process's GLEW, as VJ hosts do for plug-ins built with the
+// Loads the GL entry points into this process's GLEW (on Windows, this module's own pointers), as VJ hosts do for plug-ins built with the
 // FFGL SDK (they call GL through the shared GLEW library without initialising it). Call with a
 // context current. Returns false when core entry points are missing.
 bool load_gl_entry_points();

@@ -7,6 +7,7 @@
 
 #include "stb_image.h"
 #include "stb_image_write.h"
+#include "host_system.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::string decode_failure(const std::vector<uint8_t>& data, const char* reason)
 }  // namespace
 
 bool load_image(const std::string& path, Image& out, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = open_utf8(path, "rb");
   if (!f) {
     error = "cannot read image " + path + ": " + std::strerror(errno);
     return false;

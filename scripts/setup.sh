@@ -30,6 +30,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive sudo_if_needed apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+# The Windows cross-build and its tests under Wine (scripts/test-windows.sh), only when asked for with
+# GLINTMASK_WINDOWS=1 (CI sets it): large packages that the plain build does not need. Wine's
+# recommended extras (fonts, sound, Mono and Gecko installers) are not needed either.
+if [ "${GLINTMASK_WINDOWS:-}" = 1 ]; then
+  windows_missing=()
+  for p in g++-mingw-w64-x86-64-posix wine wine64 xvfb; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || windows_missing+=("$p")
+  done
+  if [ ${#windows_missing[@]} -gt 0 ]; then
+    echo "setup: installing ${windows_missing[*]}"
+    sudo_if_needed apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive sudo_if_needed apt-get install -y -qq --no-install-recommends \
+      "${windows_missing[@]}" >/dev/null
+  fi
+fi
+
 # Fonts and the face-detection model, pinned by package-lock.json.
 stamp=node_modules/.glintmask-lock
 if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then

@@ -9,3 +9,10 @@ GLINTMASK_FUZZ_RUNS=${GLINTMASK_FUZZ_RUNS:-10000} scripts/fuzz.sh
 # The detection worker and its hand-off under ThreadSanitizer.
 scripts/tsan.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 1500
+# The Windows build under Wine: when asked for (GLINTMASK_WINDOWS=1, as CI does), or when the
+# cross-compiler, Wine and Xvfb are all installed and it is not turned off (GLINTMASK_WINDOWS=0).
+windows_tools=1
+for tool in x86_64-w64-mingw32-g++-posix wine Xvfb; do command -v "$tool" >/dev/null 2>&1 || windows_tools=0; done
+if [ "${GLINTMASK_WINDOWS:-}" = 1 ] || { [ "${GLINTMASK_WINDOWS:-}" != 0 ] && [ "$windows_tools" = 1 ]; }; then
+  scripts/test-windows.sh
+fi

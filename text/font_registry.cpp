@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 
 #include "platform/platform.h"
 #include "text/embedded_fonts.h"
 #include "text/font_names.h"
-
-namespace fs = std::filesystem;
 
 namespace text {
 
@@ -38,7 +35,7 @@ bool has_font_extension(const std::string& name) {
 }  // namespace
 
 void scan_font_file(const std::string& path, std::vector<FontEntry>& found) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::open_for_reading(path);  // UTF-8 paths, wide-character on Windows
   if (!f) return;
   struct Closer { std::FILE* f; ~Closer() { std::fclose(f); } } closer{f};
   if (fseeko(f, 0, SEEK_END) != 0) return;
@@ -50,16 +47,11 @@ void scan_font_file(const std::string& path, std::vector<FontEntry>& found) {
 
 void scan_font_folder(const std::string& folder, std::vector<FontEntry>& found, int depth) {
   if (depth >= max_scan_depth || found.size() > max_collected_fonts) return;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const fs::directory_entry& e = *it;
-    const std::string name = e.path().filename().string();
-    std::error_code ec2;
-    if (e.is_directory(ec2)) {
-      scan_font_folder(e.path().string(), found, depth + 1);
-    } else if (has_font_extension(name)) {
-      scan_font_file(e.path().string(), found);
+  for (const platform::FolderEntry& e : platform::folder_entries(folder)) {
+    if (e.is_folder) {
+      scan_font_folder(e.path, found, depth + 1);
+    } else if (has_font_extension(e.name)) {
+      scan_font_file(e.path, found);
     }
   }
 }

@@ -1,6 +1,6 @@
 #include "text/label_atlas.h"
 
-#include <GL/glew.h>
+#include "sdk/gl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "platform/platform.h"
 #include "text/embedded_fonts.h"
 #include "text/font_registry.h"
 #include "text/utf8.h"
@@ -20,7 +21,7 @@ constexpr double max_line_pixels = double(1 << 26);
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::open_for_reading(path);  // UTF-8 paths, wide-character on Windows
   if (!f) return false;
   struct Closer { std::FILE* f; ~Closer() { std::fclose(f); } } closer{f};
   if (fseeko(f, 0, SEEK_END) != 0) return false;

@@ -6,7 +6,7 @@
 // Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 
 #include "detect/detector.h"
@@ -89,8 +89,14 @@ void BM_NetworkPassInt8(benchmark::State& state) {
 }
 BENCHMARK(BM_NetworkPassInt8)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
-// Time per op kind of a 640 x 384 pass, each layer run over whole tensors so that the kinds can
-// be timed apart.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// CPU time per op kind of a 640 x 384 pass, each layer run over whole tensors so that the kinds
+// can be timed apart (detect_layer_profile prints every layer).
 void BM_OpKinds640x384(benchmark::State& state) {
   auto net = detect::load_network(detect::embedded_model(), detect::best_kernels(), false);
   detect::Plan plan = net->plan(384, 640);
@@ -102,13 +108,13 @@ void BM_OpKinds640x384(benchmark::State& state) {
   const auto& layers = net->graph().layers;
   for (auto _ : state) {
     for (size_t i = 0; i < layers.size(); ++i) {
-      auto t0 = std::chrono::steady_clock::now();
+      const double t0 = thread_seconds();
       net->run_layer(i, plan, base);
-      auto t1 = std::chrono::steady_clock::now();
+      const double t1 = thread_seconds();
       const auto& L = layers[i];
       const int kind = (int)L.kind;
       const std::string name = kind == 0 ? (L.kh == 1 ? names[0] : names[1]) : names[kind + 1];
-      seconds[name] += std::chrono::duration<double>(t1 - t0).count();
+      seconds[name] += t1 - t0;
     }
   }
   for (auto& [name, s] : seconds) state.counters[name + "_ms"] = 1e3 * s / state.iterations();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "detect/detector.h"
 #include "detect/graph.h"
@@ -53,6 +54,58 @@ TEST(EngineTest, KernelBuildsAndChainsAgree) {
       if (!(d <= worst)) worst = d;   // keeps a NaN
     }
     EXPECT_LT(worst, 1e-4) << nets[n]->kernels().name << (n % 2 ? " chains" : " layers");
+  }
+}
+
+// The head outputs of a chain run over `rows` (null: over the input filled whole beforehand).
+std::vector<float> head_outputs(const detect::Network& net, const detect::Plan& plan, const detect::Image& img, double scale,
+                                const detect::InputRows* rows) {
+  detect::Arena arena;
+  float* base = arena.reserve(plan.floats);
+  std::fill(base, base + plan.floats, NAN);
+  std::vector<float> scratch;
+  if (!rows) detect::fill_input(img, scale, base + plan.offsets[net.graph().input], plan.in_h, plan.in_w, scratch);
+  if (!net.run(plan, arena, rows)) return {};
+  std::vector<float> out;
+  for (const detect::Head& hd : net.graph().heads)
+    for (const detect::HeadOutput* o : {&hd.cls, &hd.obj, &hd.box, &hd.kps}) {
+      const detect::Act a = net.view(plan, base, o->value);
+      out.insert(out.end(), a.p, a.p + (size_t)a.h * a.w * a.cs);
+    }
+  return out;
+}
+
+struct SampledRows final : detect::InputRows {
+  detect::Image img;
+  double scale;
+  int h, w;
+  mutable std::vector<float> scratch;
+  SampledRows(detect::Image i, double s, int hh, int ww) : img(i), scale(s), h(hh), w(ww) {}
+  void rows(int y0, int n, float* dst) const override { detect::fill_input_rows(img, scale, dst, h, w, y0, n, scratch); }
+};
+
+// Streaming the input row by row into the first chain gives the same values, bit for bit, as
+// filling it whole first, with the image copied or area-averaged and zero padding on two sides.
+TEST(EngineTest, StreamedInputMatchesAWholeInput) {
+  Photo p = load_photo(DETECT_DATA("sergey.png"));
+  ASSERT_FALSE(p.empty());
+  const detect::Image crop{p.bgr.data(), 150, 83, (long)p.width * 3};
+  for (const detect::KernelSet* k : detect::supported_kernels()) {
+    auto net = detect::load_network(detect::embedded_model(), *k, /*chains=*/true);
+    ASSERT_TRUE(net);
+    const int h = 3 * net->stride(), w = 5 * net->stride();
+    const detect::Plan whole = net->plan(h, w), streamed = net->plan(h, w, true);
+    ASSERT_TRUE(streamed.streamed_input);
+    EXPECT_LT(streamed.floats, whole.floats);
+    for (auto [img, scale] : {std::pair{crop, 1.0}, {p.image(), 4.3}}) {
+      SCOPED_TRACE(std::string(k->name) + " scale " + std::to_string(scale));
+      const SampledRows rows(img, scale, h, w);
+      const std::vector<float> a = head_outputs(*net, whole, img, scale, nullptr), b = head_outputs(*net, streamed, img, scale, &rows);
+      ASSERT_EQ(a.size(), b.size());
+      ASSERT_FALSE(a.empty());
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    }
+    EXPECT_EQ(net->run(streamed, *std::make_unique<detect::Arena>(), nullptr), nullptr) << "a streamed plan needs its rows";
   }
 }
 

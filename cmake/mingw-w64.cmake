@@ -1,0 +1,17 @@
+# Cross-build for 64-bit Windows with Debian's MinGW-w64 (posix thread model, for std::thread and
+# std::mutex). Used by scripts/build-windows.sh; tests run under Wine when it is installed.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(GLINTMASK_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${GLINTMASK_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${GLINTMASK_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${GLINTMASK_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${GLINTMASK_MINGW_TRIPLE} /usr/share/mingw-w64)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+find_program(GLINTMASK_WINE NAMES wine64 wine)
+if(GLINTMASK_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${GLINTMASK_WINE})
+endif()

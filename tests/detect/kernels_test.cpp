@@ -1,0 +1,108 @@
+// Every kernel build against plain loops, over shapes beyond the embedded model's: channel counts
+// that are not multiples of 16, strides of 2, residuals narrower than the output, tiles cut short
+// by the row's end, rows missing at the top and bottom edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "detect/kernels.h"
+
+namespace {
+
+struct Random {
+  uint32_t seed = 12345;
+  float operator()() {
+    seed = seed * 1664525u + 1013904223u;
+    return (float)((seed >> 8) / 16777216.0) * 2 - 1;
+  }
+};
+
+// Padding channels (beyond c, up to cs) hold NaN: a kernel that reads them as values shows it.
+std::vector<float> tensor(Random& rnd, int pixels, int c, int cs) {
+  std::vector<float> t((size_t)pixels * cs, NAN);
+  for (int p = 0; p < pixels; ++p)
+    for (int k = 0; k < c; ++k) t[(size_t)p * cs + k] = rnd();
+  return t;
+}
+
+void expect_close(const std::vector<double>& want, const float* got, int pixels, int c, int cs, const char* what) {
+  for (int p = 0; p < pixels; ++p)
+    for (int k = 0; k < c; ++k) {
+      const double w = want[(size_t)p * c + k], g = got[(size_t)p * cs + k];
+      ASSERT_LE(std::fabs(g - w), 1e-5 * std::max(1.0, std::fabs(w))) << what << " pixel " << p << " channel " << k;
+    }
+}
+
+TEST(KernelsTest, Conv1x1MatchesPlainLoops) {
+  struct Case { int cin, cout, pixels, res_c; bool relu; } cases[] = {
+      {16, 16, 37, 0, false}, {32, 64, 50, 64, true}, {64, 64, 29, 32, true}, {64, 16, 41, 16, false},
+      {8, 24, 19, 8, true},   {24, 40, 23, 24, false}, {3, 8, 5, 0, true},    {72, 80, 33, 80, true}, {64, 64, 1, 0, false}};
+  for (const detect::KernelSet* k : detect::supported_kernels()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k->name) + " " + std::to_string(c.cin) + "->" + std::to_string(c.cout) + " x" + std::to_string(c.pixels));
+      Random rnd;
+      const int ics = detect::padded_channels(c.cin), ocs = detect::padded_channels(c.cout), rcs = detect::padded_channels(c.res_c);
+      std::vector<float> in = tensor(rnd, c.pixels, c.cin, ics);
+      std::vector<float> res = tensor(rnd, c.pixels, c.res_c, rcs);
+      for (size_t i = 0; i < res.size(); ++i) if (std::isnan(res[i])) res[i] = 0;   // a residual's padding is zero
+      std::vector<float> w((size_t)c.cout * c.cin), packed((size_t)ocs * c.cin, 0.f), bias(ocs, 0.f);
+      for (float& v : w) v = rnd();
+      for (int co = 0; co < c.cout; ++co) bias[co] = rnd();
+      for (int co = 0; co < c.cout; ++co)
+        for (int ci = 0; ci < c.cin; ++ci) packed[detect::packed_weight_index(co, ci, c.cin, ocs, k->panel)] = w[(size_t)co * c.cin + ci];
+      std::vector<double> want((size_t)c.pixels * c.cout);
+      for (int p = 0; p < c.pixels; ++p)
+        for (int co = 0; co < c.cout; ++co) {
+          double s = bias[co];
+          for (int ci = 0; ci < c.cin; ++ci) s += (double)in[(size_t)p * ics + ci] * w[(size_t)co * c.cin + ci];
+          if (co < c.res_c) s += res[(size_t)p * rcs + co];
+          want[(size_t)p * c.cout + co] = c.relu ? std::max(s, 0.0) : s;
+        }
+      std::vector<float> out((size_t)c.pixels * ocs, NAN);
+      k->conv1x1({in.data(), 1, c.pixels, ics}, c.cin, packed.data(), bias.data(), {out.data(), 1, c.pixels, ocs},
+                 c.res_c ? res.data() : nullptr, rcs, c.relu ? detect::kRelu : detect::kNoAct);
+      expect_close(want, out.data(), c.pixels, c.cout, ocs, "conv1x1");
+    }
+  }
+}
+
+TEST(KernelsTest, DepthwiseRowsMatchPlainLoops) {
+  struct Case { int c, iw, stride; bool top, bottom, relu; int xb, xe; } cases[] = {
+      {16, 40, 1, true, true, true, 0, -1},  {64, 37, 1, true, true, false, 0, -1}, {32, 23, 1, false, true, true, 0, -1},
+      {64, 29, 1, true, false, false, 5, 21}, {8, 19, 1, true, true, false, 0, -1}, {24, 45, 1, true, true, true, 3, -1},
+      {16, 41, 2, true, true, false, 0, -1},  {64, 34, 2, false, true, true, 2, 11}, {40, 3, 1, true, true, false, 0, -1},
+      {16, 1, 1, true, false, true, 0, -1}};
+  for (const detect::KernelSet* k : detect::supported_kernels()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k->name) + " c" + std::to_string(c.c) + " w" + std::to_string(c.iw) + " s" + std::to_string(c.stride));
+      Random rnd;
+      const int cs = detect::padded_channels(c.c), ow = (c.iw + 2 - 3) / c.stride + 1;
+      const int xb = c.xb, xe = c.xe < 0 ? ow : c.xe;
+      std::vector<std::vector<float>> rows;
+      for (int r = 0; r < 3; ++r) rows.push_back(tensor(rnd, c.iw, c.c, cs));
+      for (auto& row : rows) for (float& v : row) if (std::isnan(v)) v = 0;   // activations keep zero padding channels
+      std::vector<float> w((size_t)9 * cs, 0.f), bias(cs, 0.f);
+      for (int t = 0; t < 9; ++t) for (int ch = 0; ch < c.c; ++ch) w[(size_t)t * cs + ch] = rnd();
+      for (int ch = 0; ch < c.c; ++ch) bias[ch] = rnd();
+      const float* in[3] = {c.top ? rows[0].data() : nullptr, rows[1].data(), c.bottom ? rows[2].data() : nullptr};
+      std::vector<double> want((size_t)(xe - xb) * c.c);
+      for (int x = xb; x < xe; ++x)
+        for (int ch = 0; ch < c.c; ++ch) {
+          double s = bias[ch];
+          for (int ky = 0; ky < 3; ++ky)
+            for (int kx = 0; kx < 3; ++kx) {
+              const int ix = x * c.stride - 1 + kx;
+              if (in[ky] && ix >= 0 && ix < c.iw) s += (double)in[ky][(size_t)ix * cs + ch] * w[(size_t)(ky * 3 + kx) * cs + ch];
+            }
+          want[(size_t)(x - xb) * c.c + ch] = c.relu ? std::max(s, 0.0) : s;
+        }
+      std::vector<float> out((size_t)(xe - xb) * cs, NAN);
+      k->dw3_row(in, c.iw, cs, c.stride, 1, w.data(), bias.data(), out.data(), ow, xb, xe, c.relu);
+      expect_close(want, out.data(), xe - xb, c.c, cs, "dw3_row");
+    }
+  }
+}
+
+}  // namespace
