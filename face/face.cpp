@@ -1,6 +1,8 @@
 #include "face.h"
 
 #include "overlay_source.h"
+#include "platform/platform.h"
+#include "text/font_registry.h"
 
 namespace face {
 
@@ -8,6 +10,10 @@ using ffglqs::ParamBool;
 using ffglqs::ParamOption;
 using ffglqs::ParamRange;
 using ffglqs::ParamText;
+
+namespace {
+constexpr GLuint kLabelUnit = 7;
+}  // namespace
 
 Face::Face() {
   AddParam(ParamOption::Create("Style", kStyles, 8));
@@ -56,13 +62,56 @@ Face::Face() {
   SetupEffect(OverlaySource(), true, 9, 2);
 }
 
-Face::~Face() = default;
+Face::~Face() { worker_.Stop(); }
 
-ffgl::FFResult Face::GLInit() { return FXBase::GLInit(); }
+int Face::OptionValue(const char* name) const { return fx::RoundHalfAway(ParamValue(name, 0.f)); }
+
+ffgl::FFResult Face::GLInit() {
+  if (Base::GLInit() != ffgl::FF_SUCCESS || !readback_.Init()) return ffgl::FF_FAIL;
+  worker_.Start(FaceSyncMode());
+  return ffgl::FF_SUCCESS;
+}
 
 void Face::GLRelease() {
+  worker_.Stop();
+  readback_.Release();
+  atlas_.release();
   looks_.Release();
-  Branded::GLRelease();
+  Base::GLRelease();
+}
+
+ffgl::FFResult Face::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
+  if (pGL && pGL->numInputTextures >= 1 && pGL->inputTextures && pGL->inputTextures[0]) {
+    const ffgl::FFGLViewportStruct& vp = GetViewport();
+    readback_.Schedule(exchange_, *pGL->inputTextures[0], quad_, int(vp.width), int(vp.height),
+                       ParamValue("Detection", 1.f), FaceSyncMode());
+    TrackerSettings settings;
+    settings.strict = ParamValue("Strict_Faces", 1.f) > 0.5f;
+    settings.minConfidence = ParamValue("Min_Confidence", 0.45f);
+    settings.maxBoxSize = ParamValue("Max_Box_Size", 0.6f);
+    settings.smooth = ParamValue("Smooth", 0.6f);
+    worker_.SetStrict(settings.strict);
+    const bool fresh = exchange_.TakeResults(tracker_.consumedGeneration, fresh_);
+    tracker_.Step(fresh ? &fresh_ : nullptr, settings);
+  }
+  return Base::RenderFrame(pGL);
+}
+
+bool Face::DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels) {
+  const text::FontRegistry& fonts = text::font_registry();
+  const LabelFont font =
+      ChooseLabelFont(ParamValue("Font", 0.f), fonts.count(), OptionValue("Label_Mode"), OptionValue("Style"));
+  if (!font.atlas) return false;
+  atlas_.ensure(kAtlasWidth, kAtlasRowHeight, kAtlasRows);
+  for (int j = 0; j < arrays.count; ++j) {
+    const std::array<float, 4> rect = LabelRect(j, atlas_.draw_row(j, fonts.entry(font.entry), labels[size_t(j)]));
+    std::copy(rect.begin(), rect.end(), arrays.labelUV + 4 * j);
+  }
+  glActiveTexture(GL_TEXTURE0 + kLabelUnit);
+  glBindTexture(GL_TEXTURE_2D, atlas_.texture());
+  glUniform1i(glGetUniformLocation(mainShader_.GetGLID(), "labelTex"), GLint(kLabelUnit));
+  glActiveTexture(GL_TEXTURE1);
+  return true;
 }
 
 // Draws with the program of the selected look; on a change of look the SDK's uniforms go to the
@@ -76,18 +125,35 @@ void Face::PreRender() {
 }
 
 void Face::BeforeMainDraw() {
-  // Every array is uploaded whole each frame, so no face of an earlier frame lingers.
-  static const float zeros[kMaxFaces * 4] = {};
-  GLuint program = mainShader_.GetGLID();
-  for (const char* name : {"faceBox", "faceInfo", "faceEyes", "faceNM", "labelUV"})
-    glUniform4fv(glGetUniformLocation(program, name), kMaxFaces, zeros);
-  glUniform1f(glGetUniformLocation(program, "fontLabels"), 0.f);
-  glUniform1i(glGetUniformLocation(program, "faceCount"), 0);
-  glUniform2fv(glGetUniformLocation(program, "cardOff"), kMaxFaces, zeros);
+  FillFaceArrays(tracker_.tracks, ParamValue("Box_Pad", 0.25f), arrays_);
+
+  const double now = double(platform::monotonic_ns()) * 1e-9;
+  const int mode = OptionValue("Label_Mode");
+  std::vector<std::string> labels(size_t(arrays_.count));
+  for (int j = 0; j < arrays_.count; ++j) {
+    FaceTrack& t = tracker_.tracks[size_t(j)];
+    RefreshLabelValues(t, now);
+    const std::string id = IdText(t.id, t.labelScore);
+    labels[size_t(j)] = LabelString(mode, names_.NameFor(t.id, id), id, XyText(t.labelX, t.labelY));
+  }
+  auto names = FindParam("Names");
+  names_.Update(names ? std::string_view(names->GetText()) : std::string_view());
+  const bool fontLabels = DrawLabels(arrays_, labels);
+
+  const ffgl::FFGLViewportStruct& vp = GetViewport();
+  CardSettings card;
+  card.aspect = CardAspectOf(int(vp.width), int(vp.height));
+  card.boxPad = ParamValue("Box_Pad", 0.25f);
+  card.size = ParamValue("Card_Size", 1.f);
+  card.cardAspect = ParamValue("Card_Aspect", 0.72f);
+  card.spacing = ParamValue("Card_Spacing", 1.f);
+  cards_.Update(OptionValue("Style") == kStyleFaceCard, card, arrays_);
+
+  UploadFaceArrays(mainShader_.GetGLID(), arrays_, fontLabels ? 1.f : 0.f);
 }
 
 void Face::AfterMainDraw() {
-  glActiveTexture(GL_TEXTURE7);
+  glActiveTexture(GL_TEXTURE0 + kLabelUnit);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE1);
 }

@@ -4,25 +4,30 @@
 #include <vector>
 
 #include "branded.h"
+#include "card_layout.h"
+#include "detection_exchange.h"
+#include "detection_worker.h"
+#include "face_labels.h"
+#include "face_styles.h"
+#include "face_tracker.h"
+#include "face_uniforms.h"
+#include "frame_readback.h"
 #include "fx_base.h"
 #include "look_programs.h"
+#include "text/label_atlas.h"
 
 namespace face {
 
-// Style entries, in option order (the index is what the shader and the CPU compare).
-inline const std::vector<std::string> kStyles = {"Surveillance", "Crowd Color", "Eye Clone", "Circuit",
-                                                 "Panels",       "Eye Band",    "Measure",   "Mesh",
-                                                 "Feature Hack", "Flower Veil", "Face Card"};
-inline constexpr int kStyleFaceCard = 10;
-inline constexpr int kMaxFaces = 24;  // entries of every per-face uniform array
-
 class Face : public brand::Branded<fx::FXBase> {
+  using Base = brand::Branded<fx::FXBase>;
+
  public:
   Face();
   ~Face() override;
 
  protected:
   ffgl::FFResult GLInit() override;
+  ffgl::FFResult RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) override;
   void GLRelease() override;
   void PreRender() override;
   void BeforeMainDraw() override;
@@ -30,6 +35,19 @@ class Face : public brand::Branded<fx::FXBase> {
   void CollectBrandLines(std::vector<std::string>&) override {}
 
  private:
+  int OptionValue(const char* name) const;
+  // Builds this frame's labels; true when they were drawn into the atlas (bound to unit 7).
+  bool DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels);
+
+  DetectionExchange exchange_;
+  DetectionWorker worker_{exchange_};
+  FrameReadback readback_;
+  FaceTracker tracker_;
+  std::vector<DetectedFace> fresh_;
+  NameBook names_;
+  CardLayout cards_;
+  text::LabelAtlas atlas_;
+  FaceArrays arrays_;
   LookPrograms looks_;
 };
 

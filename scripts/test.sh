@@ -10,7 +10,7 @@ ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 1500
 # The GL-free and the threaded suites again under the sanitizers, each mode in its own build folder
 # (build-asan/, build-tsan/); only their targets are built.
 scripts/sanitize.sh asan sdk_test fx_test shader_assembly_test text_test hostile_font_test
-scripts/sanitize.sh tsan text_test hostile_font_test render_threads_test
+scripts/sanitize.sh tsan text_test hostile_font_test render_threads_test face_worker_test
 # The Windows build under Wine: when asked for (GLINTMASK_WINDOWS=1, as CI does), or when the
 # cross-compiler, Wine and Xvfb are all installed and it is not turned off (GLINTMASK_WINDOWS=0).
 windows_tools=1

@@ -210,6 +210,92 @@ vec4 styleDefault( Frag f, bool crowd )
     return safePM( over( acc, vec4( col * f.s.a, f.s.a ) ) );
 }
 
+// ---- Face Card: every face cut out into its own ID card; cards do not sway with the body's inertia
+
+// Label coverage at tt (0..1 across the text, y up) of the atlas rectangle r; 0 outside the text.
+float cardInk( vec4 r, vec2 tt )
+{
+    if( any( lessThan( tt, vec2( 0.0 ) ) ) || any( greaterThan( tt, vec2( 1.0 ) ) ) ) return 0.0;
+    return textureLod( labelTex, vec2( mix( r.x, r.z, tt.x ), mix( r.w, r.y, tt.y ) ), 0.0 ).r;
+}
+
+vec4 styleFaceCard( Frag f )
+{
+    vec2 P = toP( fxUV0 / maxUV ); // locked to the screen wherever the effect coordinate is displaced
+    vec4 res = vec4( f.rgb * f.s.a, f.s.a ) * Background;
+    const vec3 cyan = vec3( 0.25, 0.85, 1.0 ), textCol = vec3( 0.62, 0.92, 1.0 );
+    float px = f.px;
+    float lw = max( 0.45 * Line_Width, 0.8 ) * px;
+    bool odd = fract( gl_FragCoord.y * 0.5 ) >= 0.5;
+    for( int i = 0; i < MAXF; i++ )
+    {
+        if( i >= faceCount ) break;
+        float fa = faceInfo[ i ].x;
+        if( fa < 0.05 ) continue;
+        float id = faceInfo[ i ].y;
+        vec2 lo = toP( faceBox[ i ].xy ), hi = toP( faceBox[ i ].zw );
+        vec2 fsz = ( hi - lo ) / ( 1.0 + Box_Pad ), fc = 0.5 * ( lo + hi );
+        vec2 ev = toP( faceEyes[ i ].zw ) - toP( faceEyes[ i ].xy );
+        if( ev.x < 0.0 ) ev = -ev;
+        float roll = clamp( atan( ev.y, max( ev.x, 0.0001 ) ), -0.6, 0.6 ) * Card_Tilt;
+        float cw = max( fsz.x, 0.8 * fsz.y ) * 2.15 * Card_Size, ch = cw / max( Card_Aspect, 0.2 );
+        vec2 off = cardOff[ i ];
+        vec2 cc = fc + vec2( 0.0, 0.11 * ch ) + off; // the face a little below the middle: room for hair and header
+        vec2 q = rot2( -roll ) * ( P - cc ), hs = 0.5 * vec2( cw, ch );
+        float sd = max( abs( q.x ) - hs.x, abs( q.y ) - hs.y );
+        if( sd > 3.0 * lw + 2.0 * px ) continue;
+        float inside = 1.0 - smoothstep( -0.6 * px, 0.6 * px, sd );
+
+        // the face seen through the card, moved with it and magnified about its centre
+        vec4 ps = srcPM( toUV( fc + ( P - off - fc ) / max( Card_Zoom, 0.2 ) ) );
+        vec3 prgb = ps.a > 0.0001 ? ps.rgb / ps.a : vec3( 0.0 );
+        prgb = mix( prgb, clamp( prgb * vec3( 0.88, 0.97, 1.1 ) + vec3( 0.0, 0.01, 0.03 ), 0.0, 1.0 ), Tint );
+        float pl = luma( prgb );
+        prgb = clamp( mix( vec3( pl ), prgb, 1.0 + 0.22 * Face_Pop ) * ( 1.0 + 0.12 * Face_Pop ) - 0.06 * Face_Pop, 0.0, 1.0 );
+        if( odd ) prgb *= 1.0 - 0.12 * Scanlines;
+        vec4 card = vec4( prgb + 0.4 * f.grain, 1.0 ) * inside;
+
+        vec2 tq = q + hs; // from the card's bottom-left corner
+        float m = 0.028 * cw, hx = 0.0;
+        if( Labels && fontLabels > 0.5 )
+        {
+            vec4 r = labelUV[ i ];
+            float asp = ( r.z - r.x ) * 1024.0 / max( ( r.w - r.y ) * 1152.0, 1.0 );
+            float lg = brandWithText() ? 1.25 * brandLogoPos.z * brandLogoAsp() + 0.35 : 0.0;
+            float th = min( 0.088 * ch * Label_Size, ( cw - 2.0 * m ) / max( asp + lg, 0.5 ) );
+            float tw = clamp( cw - 2.0 * m - lg * th, asp * th, 1.8 * asp * th ); // stretched across the card
+            vec2 o = vec2( m + lg * th, ch - 0.45 * m - th );
+            float nk = floor( 12.0 * time );
+            vec2 tt = ( tq - o ) / vec2( max( tw, 0.0001 ), th );
+            if( hash21( vec2( nk, floor( 5.0 * tt.y ) + id ) ) < 0.25 * Text_Noise )
+                tt.x += ( hash21( vec2( nk, 7.0 ) ) - 0.5 ) * 0.05 * Text_Noise;
+            float ink = cardInk( r, tt ), shadow = cardInk( r, tt + vec2( -0.004, 0.06 ) );
+            card = over( vec4( 0.0, 0.05, 0.15, 1.0 ) * 0.28 * shadow * inside, card );
+            float flick = hash21( vec2( 1.7 * nk, id ) ) >= 0.93 ? 1.0 - 0.3 * Text_Noise : 1.0;
+            card = over( vec4( textCol, 1.0 ) * ink * flick * inside, card );
+            if( lg > 0.0 ) card = over( brandLogoBeside( tq, o, th ) * inside, card );
+            hx = th;
+        }
+        if( hx > 0.0 )
+        {
+            // hairline rule under the header, brighter at both ends
+            float ry = ch - 0.45 * m - 1.18 * hx;
+            float rule = ( tq.x >= 0.5 * m && tq.x <= cw - 0.5 * m ) ? 1.0 - smoothstep( 0.0, 0.9 * px, abs( tq.y - ry ) ) : 0.0;
+            float bright = ( tq.x <= 0.5 * m + 0.12 * cw || tq.x >= cw - 0.5 * m - 0.12 * cw ) ? 0.9 : 0.35;
+            card = over( vec4( cyan, 1.0 ) * rule * bright * inside, card );
+        }
+        // frame: a hairline on the border and brighter corner brackets
+        float edge = 1.0 - smoothstep( 0.5 * lw, 0.5 * lw + px, abs( sd ) );
+        vec2 cd = hs - abs( q );
+        float cl = 0.075 * cw;
+        float corner = ( min( cd.x, cd.y ) <= 2.2 * lw && max( cd.x, cd.y ) <= cl && min( cd.x, cd.y ) >= -0.6 * lw ) ? 1.0 : 0.0;
+        float fr = max( 0.85 * edge, corner );
+        card = over( vec4( mix( cyan, vec3( 0.75, 0.97, 1.0 ), 0.5 * corner ), 1.0 ) * fr, card );
+        res = over( card * fa, res );
+    }
+    return safePM( res );
+}
+
 // The looks, one file each after this one.
 vec4 styleEyeClone( Frag f );
 vec4 styleCircuit( Frag f );
@@ -250,7 +336,8 @@ void main()
     // Dispatch order: 10 Face Card, 6 Measure, 7 Mesh, 4 Panels, 8 Feature Hack, 9 Flower Veil,
     // 5 Eye Band, 3 Circuit, 2 Eye Clone; a style joins the chain when its path is written and shows
     // the Surveillance look until then.
-    if( style == 6 ) fragColor = styleMeasure( f );
+    if( style == 10 ) fragColor = styleFaceCard( f );
+    else if( style == 6 ) fragColor = styleMeasure( f );
     else if( style == 7 ) fragColor = styleMesh( f );
     else if( style == 4 ) fragColor = stylePanels( f );
     else if( style == 8 ) fragColor = styleFeatureHack( f );

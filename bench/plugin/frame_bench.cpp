@@ -1,21 +1,30 @@
 // Frame time at 1280 x 720 through plugMain: the face effect against a pass-through effect built on
-// the same SDK layer, so the ratio shows what the framework and the overlay cost per frame; and the
-// face effect with "Fragment" debris on a moving picture against the same effect with debris off.
-// Every look is also measured in-process with 1 and 24 injected faces (the plug-in loaded through
-// plugMain has no faces without a detection pipeline).
+// the same SDK layer, so the ratio shows what the framework and the overlay cost per frame; the
+// face effect with "Fragment" debris on a moving picture against the same effect with debris off;
+// the face effect on a photograph with detection running (its default "Crowd (640)") and switched
+// off, render-thread time per frame as median and 99th percentile over 300 frames; and the latency
+// from the start of a detection read-back to the tracker seeing that frame's faces.
+// Every look is also measured in-process with 1 and 24 injected faces.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <stb_image.h>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "detection_worker.h"
 #include "face.h"
+#include "frame_readback.h"
 #include "headless_gl.h"
 #include "in_process_plugin.h"
+#include "platform/platform.h"
 #include "plugin_frames.h"
 #include "probe_face.h"
 
@@ -68,6 +77,111 @@ void BM_FaceDebrisFrame(benchmark::State& state) {
   s.push_back({"Material", 2.f});  // Fragment
   RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "debris", s, true);
 }
+// ---- detection on and off, and the read-back-to-tracker latency
+
+constexpr int kDetectionFrames = 300;
+
+struct Spread {
+  double median = 0, p99 = 0;
+};
+std::map<std::string, Spread> gSpreads;
+
+void Report(benchmark::State& state, const std::string& label, std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  Spread s{ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))]};
+  gSpreads[label] = s;
+  state.counters["median_ms"] = s.median;
+  state.counters["p99_ms"] = s.p99;
+}
+
+// The astronaut photograph stretched to 1280 x 720 (rows bottom-up); the gradient picture when the
+// photographs are not there.
+benchframes::Picture Astronaut() {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* photo = stbi_load(GLINTMASK_SOURCE_DIR "/.cache/photos/astronaut.png", &w, &h, &channels, 4);
+  if (!photo) return {};
+  benchframes::Picture px(size_t(kW) * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      std::memcpy(&px[size_t(kH - 1 - y) * kW + x], photo + (size_t(y * h / kH) * w + size_t(x * w / kW)) * 4, 4);
+  stbi_image_free(photo);
+  return px;
+}
+
+void RunDetectionFrames(benchmark::State& state, const std::string& path, const char* label) {
+  benchframes::Picture photo = Astronaut();
+  std::vector<benchframes::Picture> pictures;
+  if (!photo.empty()) pictures.push_back(std::move(photo));
+  benchframes::PluginFrames frames(path, kW, kH, pictures);
+  if (!frames.ok()) {
+    state.SkipWithError(frames.error().c_str());
+    return;
+  }
+  for (const ParamInfo& p : frames.plugin().params())
+    if (p.name == "Style") frames.plugin().set_float(p.index, 0.f);  // Surveillance
+  for (int i = 0; i < 3; ++i) frames.Frame();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    double s = frames.Frame();
+    state.SetIterationTime(s);
+    ms.push_back(s * 1000.0);
+  }
+  Report(state, label, std::move(ms));
+}
+
+void BM_FaceFrameDetectionOn(benchmark::State& state) {
+  RunDetectionFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face, detection on");
+}
+void BM_FaceFrameDetectionOff(benchmark::State& state) {
+  RunDetectionFrames(state, GLINTMASK_BINARY_DIR "/bench/plugin/glintmask_face_nodetect.so", "face, detection off");
+}
+
+// Read-back start to tracker: the render thread's scheduling and result polling once per 1/60 s,
+// the worker running the real detector; one detection per iteration.
+void BM_ReadbackToTrackerLatency(benchmark::State& state) {
+  benchframes::Picture photo = Astronaut();
+  if (photo.empty()) photo.assign(size_t(kW) * kH, {90, 90, 90, 255});
+  gltest::InputTexture in(kW, kH, photo);
+  ffglex::ScreenQuad quad;
+  face::FrameReadback readback;
+  if (!quad.Initialise() || !readback.Init()) {
+    state.SkipWithError("no down-scale program");
+    return;
+  }
+  face::DetectionExchange exchange;
+  face::DetectionWorker worker(exchange);
+  worker.Start(false);
+  uint32_t consumed = 0;
+  std::vector<face::DetectedFace> faces;
+  std::vector<double> ms;
+  size_t found = 0;
+  int64_t waitingFor = 0;  // start of the read-back whose faces the tracker waits for
+  for (auto _ : state) {
+    for (;;) {
+      const int64_t before = readback.lastStartNs();
+      readback.Schedule(exchange, *in.desc(), quad, kW, kH, 1.f, false);
+      // A new read-back starts only once the worker published the previous frame, so faces taken
+      // in the frame that starts one belong to the one before.
+      const int64_t started = readback.lastStartNs() != before ? readback.lastStartNs() : 0;
+      if (waitingFor != 0 && exchange.TakeResults(consumed, faces)) {
+        ms.push_back(double(platform::monotonic_ns() - waitingFor) * 1e-6);
+        found += faces.size();
+        state.SetIterationTime(ms.back() * 1e-3);
+        waitingFor = started;
+        break;
+      }
+      if (started) waitingFor = started;
+      std::this_thread::sleep_for(std::chrono::microseconds(16667));  // the next frame at 60 per second
+    }
+  }
+  worker.Stop();
+  readback.Release();
+  quad.Release();
+  state.counters["faces"] = double(found) / double(std::max<size_t>(1, ms.size()));
+  Report(state, "read-back to tracker, Crowd (640)", std::move(ms));
+}
+
 // n faces on a 6 x 4 grid (one face: a large one in the middle), ids 0.., eyes, nose and mouth at
 // their usual places in the box.
 std::vector<facetest::FaceRecord> Faces(int n) {
@@ -121,6 +235,9 @@ BENCHMARK(BM_PassThroughFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_FaceFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_FaceDebrisOffFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_FaceDebrisFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FaceFrameDetectionOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
+BENCHMARK(BM_FaceFrameDetectionOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
+BENCHMARK(BM_ReadbackToTrackerLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_Look)
     ->ArgsProduct({benchmark::CreateDenseRange(0, int(face::kStyles.size()) - 1, 1), {1, face::kMaxFaces}})
     ->UseManualTime()
@@ -144,6 +261,12 @@ int main(int argc, char** argv) {
   if (gMeanMs.count("debris") && gMeanMs.count("debris off"))
     std::printf("mean frame at %dx%d on a moving picture: Fragment debris %.2f ms, debris off %.2f ms, ratio %.2f\n", kW,
                 kH, gMeanMs["debris"], gMeanMs["debris off"], gMeanMs["debris"] / gMeanMs["debris off"]);
+  for (const auto& [label, spread] : gSpreads)
+    std::printf("%-36s median %8.2f ms   p99 %8.2f ms\n", label.c_str(), spread.median, spread.p99);
+  auto on = gSpreads.find("face, detection on"), off = gSpreads.find("face, detection off");
+  if (on != gSpreads.end() && off != gSpreads.end() && off->second.p99 > 0)
+    std::printf("p99 with detection running: %+.1f %% against detection off\n",
+                (on->second.p99 / off->second.p99 - 1.0) * 100.0);
   if (gMeanMs.count("passthrough"))
     for (const auto& [label, ms] : gMeanMs)
       if (label.find(" face") != std::string::npos)

@@ -169,9 +169,10 @@ std::vector<FaceRecord> AwkwardFaces() {
 }
 
 TEST_F(LooksTest, EveryLookDrawsAnOpaquePictureWith0To24Faces) {
-  // The source is opaque and every look keeps its alpha, so a pixel that is not opaque is one where
-  // a NaN or an infinity was caught at the output.
+  // The source is opaque and every look keeps its alpha (Face Card with its Background at full), so a
+  // pixel that is not opaque is one where a NaN or an infinity was caught at the output.
   const std::vector<FaceRecord> sets[] = {{}, {FaceAt(0.35f, 0.2f, 0.3f, 0.6f)}, AwkwardFaces()};
+  inst_->Set("Background", 1.f);
   for (int style = 0; style < int(face::kStyles.size()); ++style)
     for (const auto& faces : sets) {
       facetest::gFaces = faces;
@@ -180,6 +181,7 @@ TEST_F(LooksTest, EveryLookDrawsAnOpaquePictureWith0To24Faces) {
       for (const Rgba8& p : px) holes += p.a != 255;
       EXPECT_EQ(holes, 0u) << face::kStyles[style] << " with " << faces.size() << " faces";
     }
+  inst_->Set("Background", 0.f);
 }
 
 TEST_F(LooksTest, InstancesShareTheLookPrograms) {

@@ -174,7 +174,8 @@ TEST_F(FaceOverlayTest, GlyphAndPaletteAccessors) {
       "    if( mode == 0 ) fragColor = vec4( sp( spCase[ p.x ].x, spCase[ p.x ].y ), 1.0 );\n"
       "    else fragColor = vec4( glyph( ( vec2( p % ivec2( 6, 7 ) ) + 0.5 ) / vec2( 6.0, 7.0 ), glyphCase[ p.x / 6 ] ) );\n"
       "}\n";
-  Program p = BuildChecked(glsl_test::LibraryProgramText(FaceHeader(), overlay + body));
+  // the wrapper declares the undisplaced coordinate the Face Card path reads
+  Program p = BuildChecked(glsl_test::LibraryProgramText(FaceHeader(), "vec2 fxUV0;\n" + overlay + body));
   ASSERT_TRUE(p);
 
   p.set("mode", 0);

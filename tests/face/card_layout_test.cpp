@@ -1,0 +1,106 @@
+// Face Card layout: pushing overlapping cards apart and easing them per face id.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "card_layout.h"
+
+namespace {
+
+using face::CardLayout;
+using face::CardSettings;
+using face::FaceArrays;
+
+// Faces as padded boxes in texture coordinates, alpha 1, ids 1, 2, ...
+FaceArrays Faces(std::initializer_list<std::array<float, 4>> boxes) {
+  FaceArrays a;
+  for (const auto& b : boxes) {
+    std::copy(b.begin(), b.end(), a.box + 4 * a.count);
+    a.info[4 * a.count] = 1.f;
+    a.ids[a.count] = a.count + 1;
+    ++a.count;
+  }
+  return a;
+}
+
+// Runs the layout until the offsets settle.
+void Settle(CardLayout& layout, const CardSettings& s, FaceArrays& a) {
+  for (int i = 0; i < 80; ++i) layout.Update(true, s, a);
+}
+
+TEST(CardLayout, OverlappingCardsMoveApartSymmetrically) {
+  FaceArrays a = Faces({{0.40f, 0.4f, 0.50f, 0.6f}, {0.46f, 0.4f, 0.56f, 0.6f}});
+  CardLayout layout;
+  Settle(layout, {}, a);
+  EXPECT_LT(a.cardOff[0], -0.01f) << "the left card moves left";
+  EXPECT_NEAR(a.cardOff[2], -a.cardOff[0], 1e-5f);
+  EXPECT_EQ(a.cardOff[1], 0.f);
+  EXPECT_EQ(a.cardOff[3], 0.f) << "never up or down";
+  // Settled cards no longer overlap (6 % margin on their half-widths, given enough passes).
+  const float aspect = 1.7778f, p = 1.25f;
+  const float cw = std::max(0.8f * 0.2f / p, 0.1f * aspect / p) * 2.15f;
+  const float gap = std::fabs((0.51f * aspect + a.cardOff[2]) - (0.45f * aspect + a.cardOff[0]));
+  EXPECT_NEAR(gap, cw * 1.06f, 0.01f);
+}
+
+TEST(CardLayout, WhatIsLeftAlone) {
+  struct Case {
+    const char* what;
+    FaceArrays faces;
+    bool active;
+    CardSettings settings;
+  } cases[] = {
+      {"cards whose vertical extents do not overlap",
+       Faces({{0.40f, 0.05f, 0.50f, 0.15f}, {0.42f, 0.75f, 0.52f, 0.85f}}), true, {}},
+      {"a single face", Faces({{0.40f, 0.4f, 0.50f, 0.6f}}), true, {}},
+      {"another style", Faces({{0.40f, 0.4f, 0.50f, 0.6f}, {0.46f, 0.4f, 0.56f, 0.6f}}), false, {}},
+      {"Card_Spacing 0.001", Faces({{0.40f, 0.4f, 0.50f, 0.6f}, {0.46f, 0.4f, 0.56f, 0.6f}}), true,
+       {1.7778f, 0.25f, 1.f, 0.72f, 0.001f}},
+  };
+  for (auto& c : cases) {
+    CardLayout layout;
+    c.faces.cardOff[0] = 5.f;  // stale values are overwritten
+    for (int frame = 0; frame < 5; ++frame) layout.Update(c.active, c.settings, c.faces);
+    for (float off : c.faces.cardOff) EXPECT_EQ(off, 0.f) << c.what;
+  }
+}
+
+TEST(CardLayout, SpacingFadedFacesAndEasing) {
+  FaceArrays full = Faces({{0.40f, 0.4f, 0.50f, 0.6f}, {0.46f, 0.4f, 0.56f, 0.6f}});
+  FaceArrays half = full;
+  CardLayout a, b;
+  Settle(a, {}, full);
+  Settle(b, {1.7778f, 0.25f, 1.f, 0.72f, 0.5f}, half);
+  EXPECT_NEAR(half.cardOff[0], 0.5f * full.cardOff[0], 1e-5f) << "Card_Spacing 0.5 halves the offsets";
+
+  // Easing: 25 % of the way after one frame, past 90 % after nine.
+  FaceArrays once = Faces({{0.40f, 0.4f, 0.50f, 0.6f}, {0.46f, 0.4f, 0.56f, 0.6f}});
+  CardLayout fresh;
+  fresh.Update(true, {}, once);
+  EXPECT_NEAR(once.cardOff[0], 0.25f * full.cardOff[0], 1e-5f);
+  for (int i = 1; i < 9; ++i) fresh.Update(true, {}, once);
+  EXPECT_NEAR(once.cardOff[0] / full.cardOff[0], 1 - std::pow(0.75f, 9.f), 1e-4f);
+
+  // A face at alpha 0.04 neither pushes nor is pushed: both targets are 0 and the eased offsets
+  // move a quarter of the way back, the faint face's too.
+  const float left = full.cardOff[0], right = full.cardOff[2];
+  full.info[4] = 0.04f;
+  a.Update(true, {}, full);
+  EXPECT_NEAR(full.cardOff[0], 0.75f * left, 1e-6f);
+  EXPECT_NEAR(full.cardOff[2], 0.75f * right, 1e-6f);
+}
+
+TEST(CardLayout, ForgetsAfter64IdsAndWithoutHeight) {
+  CardLayout layout;
+  for (int frame = 0; frame < 40; ++frame) {
+    FaceArrays a = Faces({{0.40f, 0.4f, 0.50f, 0.6f}, {0.46f, 0.4f, 0.56f, 0.6f}});
+    a.ids[0] = 1000 + 2 * frame, a.ids[1] = 1001 + 2 * frame;
+    layout.Update(true, {}, a);
+    EXPECT_NE(a.cardOff[0], 0.f) << "this frame's offsets are uploaded even when the map is emptied";
+    EXPECT_LE(layout.remembered(), 64u);
+  }
+  EXPECT_FLOAT_EQ(face::CardAspectOf(1920, 0), 1.7778f);
+  EXPECT_FLOAT_EQ(face::CardAspectOf(1920, 1080), 1920.f / 1080.f);
+}
+
+}  // namespace
