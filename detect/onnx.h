@@ -1,4 +1,4 @@
-// The part of the ONNX format the detector's model files use: a graph of nodes over named values,
+// The subset of the ONNX format the detector's model files use: a graph of nodes over named values,
 // with float and int64 initializers. Reading checks every length, count, dimension and data size
 // against the file and against fixed caps, and names the first thing it cannot accept.
 #pragma once

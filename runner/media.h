@@ -52,7 +52,7 @@ bool is_still_picture(const std::string& input);
 // ffprobe's arguments for an input (sequence_rate: the frame rate given to an image sequence).
 std::vector<std::string> probe_arguments(const std::string& ffprobe, const MediaInput& in, Rational sequence_rate);
 
-// The part of the input that is rendered.
+// The stretch of the input that is rendered.
 struct Segment {
   double start = 0;      // seconds from the input's start
   double duration = -1;  // seconds; -1 = to the end

@@ -50,9 +50,9 @@ vec4 styleFlowerVeil( Frag f )
 
                 vec3 nrm = vec3( fq, sqrt( max( 1.0 - r * r, 0.0 ) ) );
                 float lit = 0.8 + 0.22 * nrm.z + 0.18 * nrm.y;
-                float spec = pow( max( dot( nrm, light ), 0.0 ), 22.0 );
+                float shine = pow( max( dot( nrm, light ), 0.0 ), 22.0 );
                 float w = fj / 2.0;
-                vec3 pc = vec3( clamp( 1.12 * lit, 0.0, 1.0 ) * ( 0.86 + 0.14 * w ) + 0.4 * spec * w );
+                vec3 pc = vec3( clamp( 1.12 * lit, 0.0, 1.0 ) * ( 0.86 + 0.14 * w ) + 0.4 * shine * w );
                 pc = mix( pc, vec3( 0.95, 0.9, 0.75 ), open * ( 1.0 - smoothstep( 0.08, 0.2, r ) ) ); // cream centre
                 acc = over( acc, vec4( clamp( pc, 0.0, 1.0 ), 1.0 ) * fl );
                 acc.rgb *= 1.0 - 0.14 * ( 1.0 - smoothstep( 0.8, 1.4, r ) ) * ( 1.0 - fl );
