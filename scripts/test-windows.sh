@@ -35,7 +35,9 @@ Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 
 export DISPLAY=":$display" WINEPREFIX="$here/build-windows/wine" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts in a new prefix
+# No Mono or Gecko installer prompts in a new prefix, and no debugger on a crash: a faulting
+# program ends (and its test fails) instead of waiting in winedbg for ever.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 # The prefix is made (first run, about 25 s) or brought up to date with a server of its own, which
 # may restart processes on the way: the tests start only once it and its processes are gone.
