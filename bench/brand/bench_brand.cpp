@@ -121,13 +121,6 @@ BENCHMARK(BM_FrameLogoCenterSize4)->UseManualTime()->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-  HeadlessGL gl;
-  if (!gl.create(4, 1) || !load_gl_entry_points()) {
-    std::fprintf(stderr, "no GL context: %s\n", gl.error().c_str());
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!benchframes::RunBenchmarksWithGL(argc, argv)) return 1;
   return 0;
 }

@@ -247,14 +247,7 @@ BENCHMARK(BM_Look)
 }  // namespace
 
 int main(int argc, char** argv) {
-  HeadlessGL gl;
-  if (!gl.create(4, 1) || !load_gl_entry_points()) {
-    std::fprintf(stderr, "no GL context: %s\n", gl.error().c_str());
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!benchframes::RunBenchmarksWithGL(argc, argv)) return 1;
   if (gMeanMs.count("face") && gMeanMs.count("passthrough"))
     std::printf("mean frame at %dx%d: face %.2f ms, pass-through %.2f ms, ratio %.2f\n", kW, kH, gMeanMs["face"],
                 gMeanMs["passthrough"], gMeanMs["face"] / gMeanMs["passthrough"]);

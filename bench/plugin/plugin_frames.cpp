@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+
+#include "headless_gl.h"
 
 namespace benchframes {
 
@@ -57,6 +60,18 @@ double TimeFrames(benchmark::State& state, const std::string& pluginPath, int wi
     total += s;
   }
   return total * 1000.0 / double(state.iterations());
+}
+
+bool RunBenchmarksWithGL(int& argc, char** argv) {
+  HeadlessGL gl;
+  if (!gl.create(4, 1) || !load_gl_entry_points()) {
+    std::fprintf(stderr, "no GL context: %s\n", gl.error().c_str());
+    return false;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return true;
 }
 
 }  // namespace benchframes

@@ -48,4 +48,8 @@ double TimeFrames(benchmark::State& state, const std::string& pluginPath, int wi
                   const std::function<void(FFGLPlugin&)>& configure, const std::vector<Picture>& pictures = {},
                   int warmUp = 3);
 
+// A benchmark program's main: makes a headless GL 4.1 context current, then runs the registered
+// benchmarks. False (after a message on standard error) when no context can be had.
+bool RunBenchmarksWithGL(int& argc, char** argv);
+
 }  // namespace benchframes
