@@ -178,6 +178,7 @@ Plan Network::plan(int h, int w, bool streamed) const {
       for (const Layer& s : L.stages) {
         cur = infer(s, cur);
         if (cur.h <= 0) return p;
+        if (s.kind == OpKind::Add && (2 * p.shapes[s.in2].h != cur.h || 2 * p.shapes[s.in2].w != cur.w)) return p;
         p.shapes[s.out] = cur;
         sh.push_back(cur);
       }
@@ -423,6 +424,11 @@ void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows
       const float* rows[3];
       dw_rows(k, r, rows);
       k_->dw3_row(rows, is.w, os.cs, S.stride_w, pl, P.w.data(), P.bias.data(), out, os.w, 0, os.w, S.relu);
+    } else if (S.kind == OpKind::Add) {
+      // The first stage: input row r plus row r / 2 of the half-size level (nearest 2x upsampling).
+      const TensorShape& bs = plan.shapes[S.in2];
+      const Act b{base + plan.offsets[S.in2] + (size_t)std::min(r / 2, bs.h - 1) * bs.w * bs.cs, 1, bs.w, bs.cs};
+      k_->add_up2(row(-1, r), b, {out, 1, os.w, os.cs}, S.relu);
     } else if (S.kind == OpKind::MaxPool) {
       const Act a{row(k - 1, 2 * r), 1, is.w, is.cs}, b{row(k - 1, std::min(2 * r + 1, is.h - 1)), 1, is.w, is.cs};
       k_->maxpool2_rows(a, b, {out, 1, os.w, os.cs});
