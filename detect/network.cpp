@@ -407,7 +407,8 @@ void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows
         const int pl = D.pad_l;
         const float* rows[3];
         dw_rows(k - 1, r, rows);
-        constexpr int kChunkFloats = 4096;
+        // 32 KB: fewer, longer GEMM calls than 16 KB (a 640 x 384 pass 2-3 % faster).
+        constexpr int kChunkFloats = 8192;
         alignas(64) float chunk[kChunkFloats];
         const int step = std::max(1, kChunkFloats / is.cs);
         for (int x0 = 0; x0 < os.w; x0 += step) {
