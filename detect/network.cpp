@@ -1,6 +1,7 @@
 #include "network.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -300,8 +301,8 @@ float* Network::run(const Plan& plan, Arena& arena, const InputRows* rows) const
   return base;
 }
 
-void Network::run_layer(size_t i, const Plan& plan, float* base, const InputRows* rows) const {
-  if (g_.layers[i].kind == OpKind::Chain) run_chain(i, plan, base, rows);
+void Network::run_layer(size_t i, const Plan& plan, float* base, const InputRows* rows, double* stage_seconds) const {
+  if (g_.layers[i].kind == OpKind::Chain) run_chain(i, plan, base, rows, stage_seconds);
   else run_single(g_.layers[i], packed_[i], plan, base);
 }
 
@@ -339,7 +340,7 @@ void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, floa
   }
 }
 
-void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows* input_rows) const {
+void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows* input_rows, double* stage_seconds) const {
   const Layer& C = g_.layers[i];
   const Packed& CP = packed_[i];
   const int n = (int)C.stages.size();
@@ -444,7 +445,14 @@ void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows
                       P.w.data(), P.bias.data(), {out, 1, os.w, os.cs}, r, r + 1, S.relu);
     }
   };
-  walk.on_row(compute);
+  auto timed = [&](int k, int r) {
+    if (walk.fused[k]) return;   // timed with the stage that computes it
+    const auto t0 = std::chrono::steady_clock::now();
+    compute(k, r);
+    stage_seconds[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  if (stage_seconds) walk.on_row(timed);
+  else walk.on_row(compute);
   for (int y = 0; y < sh[n - 1].h; ++y) walk.ensure(n - 1, y);
 }
 
