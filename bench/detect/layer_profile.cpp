@@ -132,33 +132,41 @@ int main(int argc, char** argv) {
     std::printf("    %-10s %24s %9.2f %8.3f %8.1f  %4.1f %%\n", name.c_str(), "", v.second, v.first, v.first > 0 ? v.second / v.first : 0,
                 100 * v.first / total_ms);
   std::printf("    %-10s %24s %9.2f %8.3f %8.1f\n", "sum", "", total_mmac, total_ms, total_mmac / total_ms);
-  // The chained pass stage by stage (wall time around each row a stage computes; a depthwise
-  // stage computed inside the 1x1 stage after it counts there, shown as "+dw").
+  // The chained pass stage by stage, with the input streamed row by row as the detector runs it
+  // (wall time around each row a stage computes, the least over the passes: on a busy machine
+  // other threads only ever add to it; a depthwise stage computed inside the 1x1 stage after it
+  // counts there, shown as "+dw").
   const auto& CL = chains->graph().layers;
   std::vector<std::vector<std::vector<double>>> st(CL.size());
+  const detect::Plan splan = chains->plan(h, w, /*streamed=*/true);
   {
+    struct Rows final : detect::InputRows {
+      int w = 0;
+      void rows(int, int n, float* dst) const override { std::fill_n(dst, (size_t)n * w * 3, 100.f); }
+    } input_rows;
+    input_rows.w = w;
     detect::Arena carena;
-    float* cbase = carena.reserve(cplan.floats);
-    std::fill_n(cbase, cplan.floats, 0.1f);
+    float* cbase = carena.reserve(splan.floats);
+    std::fill_n(cbase, splan.floats, 0.1f);
     for (int r = 0; r < reps + 1; ++r)
       for (size_t i = 0; i < CL.size(); ++i) {
         std::vector<double> secs(std::max<size_t>(1, CL[i].stages.size()), 0.0);
         const auto t0 = std::chrono::steady_clock::now();
-        chains->run_layer(i, cplan, cbase, nullptr, CL[i].kind == detect::OpKind::Chain ? secs.data() : nullptr);
+        chains->run_layer(i, splan, cbase, &input_rows, CL[i].kind == detect::OpKind::Chain ? secs.data() : nullptr);
         if (CL[i].kind != detect::OpKind::Chain) secs[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         st[i].resize(secs.size());
         if (r) for (size_t k = 0; k < secs.size(); ++k) st[i][k].push_back(secs[k]);
       }
   }
-  std::printf("\nchained pass by stage, median of %d passes (wall time)\n", reps);
+  std::printf("\nchained pass by stage, input streamed, least of %d passes (wall time)\n", reps);
   std::map<std::string, std::pair<double, double>> chain_kinds;
   for (size_t i = 0; i < CL.size(); ++i) {
     const bool chain = CL[i].kind == detect::OpKind::Chain;
     double carried = 0;   // MMAC of a depthwise stage timed with the next one
     for (size_t k = 0; k < st[i].size(); ++k) {
       const detect::Layer& S = chain ? CL[i].stages[k] : CL[i];
-      const detect::TensorShape &a = cplan.shapes[S.in], &o = cplan.shapes[S.out];
-      const double ms = median(st[i][k]) * 1e3, mmac = layer_macs(S, cplan) / 1e6;
+      const detect::TensorShape &a = splan.shapes[S.in], &o = splan.shapes[S.out];
+      const double ms = *std::min_element(st[i][k].begin(), st[i][k].end()) * 1e3, mmac = layer_macs(S, splan) / 1e6;
       char shape[64], id[16];
       std::snprintf(shape, sizeof shape, "%dx%dx%d -> %dx%dx%d", a.w, a.h, a.c, o.w, o.h, o.c);
       std::snprintf(id, sizeof id, chain ? "%zu.%zu" : "%zu", i, k);
