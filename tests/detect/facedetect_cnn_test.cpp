@@ -55,13 +55,10 @@ Result run(const Photo& p, long step = 0) {
 // Landmarks go by image side: mirroring the photo mirrors the points and keeps the order (eye on
 // the left first, mouth corner on the left before the one on the right).
 TEST(FacedetectCnnPhotoTest, LandmarksAreOrderedByImageSide) {
-  Photo p = load_photo(DETECT_PHOTO("astronaut.png"));
+  const Photo p = load_photo(DETECT_PHOTO("astronaut.png"));
   ASSERT_FALSE(p.empty()) << "run scripts/setup.sh to fetch the test photographs";
-  Photo mirrored = p;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x)
-      std::copy_n(&p.bgr[((size_t)y * p.width + x) * 3], 3, &mirrored.bgr[((size_t)y * p.width + p.width - 1 - x) * 3]);
-  for (const Photo* photo : {&p, &mirrored}) {
+  const Photo flipped = mirrored(p);
+  for (const Photo* photo : {&p, &flipped}) {
     Result r = run(*photo);
     ASSERT_EQ(r.faces.size(), 1u);
     const Face& f = r.faces[0];
@@ -74,7 +71,7 @@ TEST(FacedetectCnnPhotoTest, LandmarksAreOrderedByImageSide) {
       EXPECT_LE(f.pts[2 * k], f.x + f.w);
     }
   }
-  const Face a = run(p).faces[0], b = run(mirrored).faces[0];
+  const Face a = run(p).faces[0], b = run(flipped).faces[0];
   EXPECT_NEAR(a.x + b.x + b.w, p.width, 3) << "the box mirrors";
   EXPECT_NEAR(a.pts[0] + b.pts[2], p.width - 1, 3) << "the left eye becomes the right one";
 }
