@@ -34,7 +34,7 @@ enum class Passes {
   // yunet_s once: libfacedetection's faces, record for record.
   library,
   // yunet_s, yunet_n and yunet_s over the mirrored frame, merged by vote_faces (clusters at
-  // kNmsIou): more faces of every size in crowds, for 3.6 times the multiply-adds.
+  // kNmsIou): more of a crowd's faces and fewer stray boxes, for 3.6 times the multiply-adds.
   vote,
 };
 

@@ -17,6 +17,7 @@ constexpr int kFaceDetectMaxFaces = 1024;
 int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width, int height, int step);
 
 // The same call with three passes voting on each face (yunet_s, the wider yunet_n, and yunet_s
-// over the mirrored frame): more faces in crowds at every size, for about 3.6 times the time. A
-// face's score is the mean of its two best passes, so its records are not libfacedetection's.
+// over the mirrored frame): more of a crowd's faces and fewer stray boxes, for about 3.6 times the
+// time. A face's score is the mean of its two best passes, so its records are not
+// libfacedetection's.
 int* facedetect_cnn_vote(unsigned char* result_buffer, unsigned char* bgr, int width, int height, int step);
