@@ -189,7 +189,8 @@ struct Tally {
 
 // Each thread has its own object, kept between calls and destroyed with the thread, whose
 // destructor still sees what the thread left in it (the suite runs with Wine's heap checking,
-// which overwrites freed memory). A thread that never asks for one makes none.
+// which overwrites freed memory). A thread that never asks for one makes none. Hosts call the
+// plug-in on threads of their own, made with CreateThread rather than std::thread.
 TEST(WindowsThreads, PerThreadObjectsLastUntilTheirThreadEnds) {
   std::thread a([] {
     platform::per_thread<Tally>().value = 1;
@@ -197,11 +198,18 @@ TEST(WindowsThreads, PerThreadObjectsLastUntilTheirThreadEnds) {
   });
   std::thread b([] { platform::per_thread<Tally>().value = 100; });
   std::thread idle([] {});
+  HANDLE host = CreateThread(nullptr, 0, [](void*) -> DWORD {
+    platform::per_thread<Tally>().value = 1000;
+    return 0;
+  }, nullptr, 0, nullptr);
+  ASSERT_NE(host, nullptr);
   a.join();
   b.join();
   idle.join();
-  EXPECT_EQ(tallies_destroyed, 2);
-  EXPECT_EQ(tallied_at_destruction, 111);
+  EXPECT_EQ(WaitForSingleObject(host, 10000), WAIT_OBJECT_0);
+  CloseHandle(host);
+  EXPECT_EQ(tallies_destroyed, 3);
+  EXPECT_EQ(tallied_at_destruction, 1111);
 }
 
 }  // namespace
