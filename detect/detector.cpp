@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/per_thread.h"
+
 namespace detect {
 namespace {
 
@@ -26,10 +28,7 @@ struct Workspace {
   }
 };
 
-Workspace& workspace() {
-  thread_local Workspace ws;
-  return ws;
-}
+Workspace& workspace() { return platform::per_thread<Workspace>(); }
 
 int round_up(int v, int m) { return (v + m - 1) / m * m; }
 

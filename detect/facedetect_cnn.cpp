@@ -6,6 +6,7 @@
 #include <new>
 
 #include "detector.h"
+#include "platform/per_thread.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ int* detect_into(unsigned char* result_buffer, unsigned char* bgr, int width, in
   if (!bgr || width <= 0 || height <= 0 || step <= 0 || (long long)step < (long long)width * 3) return reinterpret_cast<int*>(result_buffer);
   try {
     // Per-thread result storage, reused: no allocation per call once warmed up.
-    thread_local std::vector<detect::Candidate> faces;
+    struct Faces { std::vector<detect::Candidate> list; };
+    std::vector<detect::Candidate>& faces = platform::per_thread<Faces>().list;
     detect::detect_faces(detect::Image{bgr, width, height, step}, faces, passes);
     count = (int32_t)std::min<size_t>(faces.size(), kFaceDetectMaxFaces);
     for (int32_t i = 0; i < count; ++i) {
