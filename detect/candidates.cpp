@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace detect {
 namespace {
@@ -64,6 +65,17 @@ void to_record(const Candidate& f, int16_t rec[15]) {
   rec[3] = to_short(f.x1 - f.x0);   // the width is truncated, not the difference of truncated corners
   rec[4] = to_short(f.y1 - f.y0);
   for (int k = 0; k < 10; ++k) rec[5 + k] = to_short(f.kp[k]);
+}
+
+void mirror_face(Candidate& f, float width) {
+  const float x0 = width - f.x1;
+  f.x1 = width - f.x0;
+  f.x0 = x0;
+  for (int j = 0; j < 5; ++j) f.kp[2 * j] = width - f.kp[2 * j];
+  std::swap(f.kp[0], f.kp[2]);   // eyes
+  std::swap(f.kp[1], f.kp[3]);
+  std::swap(f.kp[6], f.kp[8]);   // mouth corners
+  std::swap(f.kp[7], f.kp[9]);
 }
 
 float iou(const Candidate& a, const Candidate& b) {

@@ -32,6 +32,11 @@ void select_faces(const std::vector<Candidate>& in, float iou_threshold, size_t 
 // each truncated toward zero (clamped to the int16 range; NaN gives 0).
 void to_record(const Candidate& face, int16_t record[15]);
 
+// `face` as found in a frame mirrored left to right, in the unmirrored frame `width` pixels wide:
+// x becomes width - x, and the landmarks keep their image-side order (the eyes swap, so do the
+// mouth corners).
+void mirror_face(Candidate& face, float width);
+
 // Intersection over union; areas without +1, 0 for boxes that only touch.
 float iou(const Candidate& a, const Candidate& b);
 

@@ -15,3 +15,9 @@ constexpr int kFaceDetectMaxFaces = 1024;
 // Returns result_buffer as int*, or nullptr when result_buffer is null. Bad sizes or a null image
 // give a count of 0. Safe to call from several threads at once.
 int* facedetect_cnn(unsigned char* result_buffer, unsigned char* bgr, int width, int height, int step);
+
+// The same call with three passes voting on each face (yunet_s, the wider yunet_n, and yunet_s
+// over the mirrored frame): more of a crowd's faces and fewer stray boxes, for about 3.6 times the
+// time. A face's score is the mean of its two best passes, so its records are not
+// libfacedetection's.
+int* facedetect_cnn_vote(unsigned char* result_buffer, unsigned char* bgr, int width, int height, int step);

@@ -6,8 +6,8 @@
 
 namespace detect {
 
-std::span<const uint8_t> embedded_model() {
-  const std::string_view bytes = models::file("yunet_s.onnx");
+std::span<const uint8_t> embedded_model(Model model) {
+  const std::string_view bytes = models::file(model == Model::yunet_n ? "yunet_n.onnx" : "yunet_s.onnx");
   return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
@@ -30,6 +30,16 @@ const Network* network(bool chains, bool int8) {
   const int c = chains, q = int8;
   std::call_once(once[c][q], [&] { nets[c][q] = load_network(embedded_model(), best_kernels(), chains, int8, nullptr, kLibfacedetectionDigits); });
   return nets[c][q].get();
+}
+
+const Network* network(Model model, bool chains) {
+  if (model == Model::yunet_s) return network(chains);
+  // Rounding yunet_n's weights to 3 digits finds the same faces (faces-dev, one face fewer under
+  // 20 px): nothing to match, so it keeps its own weights.
+  static std::once_flag once[2];
+  static std::unique_ptr<Network> nets[2];
+  std::call_once(once[chains], [&] { nets[chains] = load_network(embedded_model(Model::yunet_n), best_kernels(), chains); });
+  return nets[chains].get();
 }
 
 }  // namespace detect

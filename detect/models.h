@@ -1,5 +1,5 @@
-// The face detection network compiled into the library: YuNet, libfacedetection's own model
-// (yunet_s), loaded on first use.
+// The face detection networks compiled into the library, loaded on first use: YuNet,
+// libfacedetection's own model (yunet_s), and its wider sibling yunet_n.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -10,8 +10,13 @@
 
 namespace detect {
 
-// The embedded ONNX file.
-std::span<const uint8_t> embedded_model();
+enum class Model {
+  yunet_s,   // libfacedetection's model, weights rounded as the library compiles them in
+  yunet_n,   // wider (1.6x the multiply-adds), finds more small faces; full-precision weights
+};
+
+// The embedded ONNX file of a model.
+std::span<const uint8_t> embedded_model(Model model = Model::yunet_s);
 
 // libfacedetection compiles the model in with its weights rounded to this many significant
 // digits; the detector does the same, so that its records are the library's.
@@ -28,5 +33,8 @@ std::unique_ptr<Network> load_network(std::span<const uint8_t> onnx, const Kerne
 // runs, or null when it cannot be read. Thread-safe; built once per process. int8 = true runs the
 // 1x1 convs in 8-bit integers where the CPU can; chains = false runs every layer over whole tensors.
 const Network* network(bool chains = true, bool int8 = false);
+
+// An embedded network in float with the fastest kernels (yunet_s: the one above). Thread-safe.
+const Network* network(Model model, bool chains = true);
 
 }  // namespace detect

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (tests/fuzz) with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs each for a while: the font targets seeded with the embedded fonts, the model reader with
-# the embedded model, the logo decoder with small pictures of every format it reads. A crash, leak or
+# the embedded models, the logo decoder with small pictures of every format it reads. A crash, leak or
 # sanitizer report fails
 # the run and leaves the input in the build folder as fuzz-crash-<target>-*.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]
@@ -29,7 +29,7 @@ printf 'CFF ' | dd of="$seeds"/cff-from-glyf.ttf bs=1 seek="$offset" conv=notrun
 
 model_seeds=$build/fuzz-seeds-onnx
 mkdir -p "$model_seeds"
-cp detect/yunet_s.onnx "$model_seeds"/
+cp detect/yunet_s.onnx detect/yunet_n.onnx "$model_seeds"/
 logo_seeds=$build/fuzz-seeds-logo
 mkdir -p "$logo_seeds"
 "$build/tests/fuzz/logo_fuzz_seeds" "$logo_seeds"

@@ -1,12 +1,17 @@
 // Runs the detector over every .jpg / .png of a folder and writes the detections as a TSV for a
 // face-detection scorer: image, x, y, w, h, score (percent, as facedetect_cnn reports it).
-//   detect_eval_folder FOLDER [--model FILE.onnx] [--upscale-small] > detections.tsv
-// --model runs another YuNet file instead of the embedded one. --upscale-small adds a second pass
-// over the image enlarged 2x whose faces under kSmallFace pixels join the first pass's (the model
-// finds faces of about 10 px poorly at their own size).
+//   detect_eval_folder FOLDER [--vote | --model FILE.onnx [--digits D]] [--scale S] [--mirror] [--raw]
+//       > detections.tsv
+// --vote runs the three voting passes (detect::Passes::vote) instead of the single one. --model
+// runs another YuNet file instead of the embedded one, its weights rounded to D significant digits
+// when given. --scale runs the network over the
+// image resampled by S (2: bilinear enlargement, below 1: area average); boxes come back in the
+// image's pixels. --mirror runs it over the mirrored image (the mirrored pass of the vote). --raw prints float boxes and scores
+// (0..1), for fusing passes offline.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +23,6 @@
 #include "photo.h"
 
 namespace {
-
-constexpr float kSmallFace = 20;
 
 // Bilinear 2x enlargement (pixel centres kept).
 Photo enlarged(const Photo& src) {
@@ -46,19 +49,33 @@ Photo enlarged(const Photo& src) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [--model FILE.onnx] [--upscale-small]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FOLDER [--vote | --model FILE.onnx [--digits D]] [--scale S] [--mirror] [--raw]\n", argv[0]);
     return 2;
   }
   std::unique_ptr<detect::Network> owned;
-  bool upscale = false;
+  bool mirror = false, raw = false, vote = false;
+  double scale = 1;
+  int digits = 0;
   for (int i = 2; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--upscale-small")) {
-      upscale = true;
+    if (!std::strcmp(argv[i], "--vote")) {
+      vote = true;
+    } else if (!std::strcmp(argv[i], "--mirror")) {
+      mirror = true;
+    } else if (!std::strcmp(argv[i], "--raw")) {
+      raw = true;
+    } else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
+      scale = std::atof(argv[++i]);
+      if (!(scale > 0 && scale <= 4)) {
+        std::fprintf(stderr, "--scale: 0 < S <= 4\n");
+        return 2;
+      }
+    } else if (!std::strcmp(argv[i], "--digits") && i + 1 < argc) {
+      digits = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--model") && i + 1 < argc) {
       std::ifstream f(argv[++i], std::ios::binary);
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
       std::string error;
-      owned = detect::load_network(bytes, detect::best_kernels(), true, false, &error);
+      owned = detect::load_network(bytes, detect::best_kernels(), true, false, &error, digits);
       if (!owned) {
         std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
         return 1;
@@ -75,29 +92,34 @@ int main(int argc, char** argv) {
   }
   std::sort(files.begin(), files.end());
   std::printf("image\tx\ty\tw\th\tscore\n");
-  std::vector<detect::Candidate> faces, small, all;
-  std::vector<uint32_t> order;
+  std::vector<detect::Candidate> faces;
   for (const auto& path : files) {
-    const Photo p = load_photo(path.string());
+    Photo p = load_photo(path.string());
     if (p.empty()) continue;
-    detect::detect_faces(p.image(), faces, owned.get());
-    if (upscale) {
-      const Photo big = enlarged(p);
-      detect::detect_faces(big.image(), small, owned.get());
-      all = faces;
-      for (detect::Candidate c : small) {
-        if (c.x1 - c.x0 >= 2 * kSmallFace) continue;
-        c.x0 /= 2; c.y0 /= 2; c.x1 /= 2; c.y1 /= 2;
-        for (float& k : c.kp) k /= 2;
-        all.push_back(c);
-      }
-      detect::select_faces(all, detect::kNmsIou, detect::kTopK, detect::kMaxFaces, order, faces);
+    double kx = 1, ky = 1;
+    if (scale == 2) {
+      p = enlarged(p);
+      kx = ky = 0.5;
+    } else if (scale != 1) {
+      const int w = std::max(1, (int)std::lround(p.width * scale)), h = std::max(1, (int)std::lround(p.height * scale));
+      kx = (double)p.width / w;
+      ky = (double)p.height / h;
+      p = resized(p, w, h);
     }
+    if (vote)
+      detect::detect_faces(p.image(), faces, detect::Passes::vote);
+    else
+      detect::detect_faces(p.image(), faces, owned.get(), mirror);
     const std::string name = path.filename().string();
     if (faces.empty()) std::printf("%s\t\t\t\t\t\n", name.c_str());
-    for (const auto& f : faces)
-      std::printf("%s\t%d\t%d\t%d\t%d\t%d\n", name.c_str(), (int)f.x0, (int)f.y0, (int)(f.x1 - f.x0), (int)(f.y1 - f.y0),
-                  (int)(f.score * 100));
+    for (auto f : faces) {
+      f.x0 *= kx; f.x1 *= kx; f.y0 *= ky; f.y1 *= ky;
+      if (raw)
+        std::printf("%s\t%.3f\t%.3f\t%.3f\t%.3f\t%.5f\n", name.c_str(), f.x0, f.y0, f.x1 - f.x0, f.y1 - f.y0, f.score);
+      else
+        std::printf("%s\t%d\t%d\t%d\t%d\t%d\n", name.c_str(), (int)f.x0, (int)f.y0, (int)(f.x1 - f.x0), (int)(f.y1 - f.y0),
+                    (int)(f.score * 100));
+    }
   }
   return 0;
 }

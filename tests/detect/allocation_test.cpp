@@ -56,17 +56,20 @@ TEST(FacedetectCnnAllocationTest, WarmedUpCallsDoNotAllocate) {
   Photo messi = load_photo(DETECT_PHOTO("messi5.jpg"));
   ASSERT_FALSE(messi.empty());
   std::vector<unsigned char> buffer(kFaceDetectBufferSize);
+  struct Entry { const char* name; int* (*detect)(unsigned char*, unsigned char*, int, int, int); } entries[] = {
+      {"facedetect_cnn", facedetect_cnn}, {"facedetect_cnn_vote", facedetect_cnn_vote}};
   // A crowd frame (many candidates to sort and suppress) at a small and a large Detection size.
-  for (auto [w, h] : {std::pair{640, 360}, {1280, 720}}) {
-    Photo frame = resized(messi, w, h);
-    const long start = allocations.load();
-    facedetect_cnn(buffer.data(), frame.bgr.data(), w, h, w * 3);   // warm-up: plans, a larger arena
-    EXPECT_GT(allocations.load() - start, 0) << "the counter sees the detector's allocations";
-    const long before = allocations.load();
-    int* r = facedetect_cnn(buffer.data(), frame.bgr.data(), w, h, w * 3);
-    EXPECT_EQ(allocations.load() - before, 0) << w << "x" << h;
-    EXPECT_GT(*r, 10) << w << "x" << h;
-  }
+  for (const Entry& e : entries)
+    for (auto [w, h] : {std::pair{640, 360}, {1280, 720}}) {
+      Photo frame = resized(messi, w, h);
+      const long start = allocations.load();
+      e.detect(buffer.data(), frame.bgr.data(), w, h, w * 3);   // warm-up: plans, a larger arena
+      EXPECT_GT(allocations.load() - start, 0) << "the counter sees the detector's allocations";
+      const long before = allocations.load();
+      int* r = e.detect(buffer.data(), frame.bgr.data(), w, h, w * 3);
+      EXPECT_EQ(allocations.load() - before, 0) << e.name << " " << w << "x" << h;
+      EXPECT_GT(*r, 10) << e.name << " " << w << "x" << h;
+    }
 }
 
 }  // namespace

@@ -27,7 +27,13 @@ unsigned char* run_buffer() {
   return buffer.data();
 }
 
-Result run(const Photo& p, long step = 0) {
+using Detector = int* (*)(unsigned char*, unsigned char*, int, int, int);
+
+// Both entry points: the library pass and the voting passes.
+constexpr std::pair<const char*, Detector> kEntryPoints[] = {{"facedetect_cnn", facedetect_cnn},
+                                                             {"facedetect_cnn_vote", facedetect_cnn_vote}};
+
+Result run(const Photo& p, long step = 0, Detector detect = facedetect_cnn) {
   unsigned char* buffer = run_buffer();
   std::vector<unsigned char> rows;
   unsigned char* bgr = const_cast<unsigned char*>(p.bgr.data());
@@ -38,7 +44,7 @@ Result run(const Photo& p, long step = 0) {
     bgr = rows.data();
   }
   Result r;
-  r.returned = facedetect_cnn(buffer, bgr, p.width, p.height, step ? (int)step : p.width * 3);
+  r.returned = detect(buffer, bgr, p.width, p.height, step ? (int)step : p.width * 3);
   int count;
   memcpy(&count, buffer, 4);
   count = std::clamp(count, 0, kFaceDetectMaxFaces);
@@ -55,13 +61,10 @@ Result run(const Photo& p, long step = 0) {
 // Landmarks go by image side: mirroring the photo mirrors the points and keeps the order (eye on
 // the left first, mouth corner on the left before the one on the right).
 TEST(FacedetectCnnPhotoTest, LandmarksAreOrderedByImageSide) {
-  Photo p = load_photo(DETECT_PHOTO("astronaut.png"));
+  const Photo p = load_photo(DETECT_PHOTO("astronaut.png"));
   ASSERT_FALSE(p.empty()) << "run scripts/setup.sh to fetch the test photographs";
-  Photo mirrored = p;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x)
-      std::copy_n(&p.bgr[((size_t)y * p.width + x) * 3], 3, &mirrored.bgr[((size_t)y * p.width + p.width - 1 - x) * 3]);
-  for (const Photo* photo : {&p, &mirrored}) {
+  const Photo flipped = mirrored(p);
+  for (const Photo* photo : {&p, &flipped}) {
     Result r = run(*photo);
     ASSERT_EQ(r.faces.size(), 1u);
     const Face& f = r.faces[0];
@@ -74,7 +77,7 @@ TEST(FacedetectCnnPhotoTest, LandmarksAreOrderedByImageSide) {
       EXPECT_LE(f.pts[2 * k], f.x + f.w);
     }
   }
-  const Face a = run(p).faces[0], b = run(mirrored).faces[0];
+  const Face a = run(p).faces[0], b = run(flipped).faces[0];
   EXPECT_NEAR(a.x + b.x + b.w, p.width, 3) << "the box mirrors";
   EXPECT_NEAR(a.pts[0] + b.pts[2], p.width - 1, 3) << "the left eye becomes the right one";
 }
@@ -133,7 +136,7 @@ TEST(FacedetectCnnPhotoTest, FindsFacesFromSixteenPixelsToTheWholeFrame) {
 
 TEST(FacedetectCnnContractTest, NoBufferReturnsNull) {
   Photo p = canvas(64, 64, 90);
-  EXPECT_EQ(facedetect_cnn(nullptr, p.bgr.data(), 64, 64, 192), nullptr);
+  for (auto [name, detect] : kEntryPoints) EXPECT_EQ(detect(nullptr, p.bgr.data(), 64, 64, 192), nullptr) << name;
 }
 
 // Bad arguments give a count of 0 and leave the rest of the buffer untouched.
@@ -146,20 +149,22 @@ TEST(FacedetectCnnContractTest, BadArgumentsGiveNoFaces) {
       {"width*3 overflows int", false, 0x40000000, 1, 192},
   };
   std::vector<unsigned char> buffer(kFaceDetectBufferSize + 64, 0x5A);
-  for (const Case& c : cases) {
-    int* r = facedetect_cnn(buffer.data(), c.null_pixels ? nullptr : p.bgr.data(), c.w, c.h, c.step);
-    EXPECT_EQ((void*)r, (void*)buffer.data()) << c.what;
-    EXPECT_EQ(*r, 0) << c.what;
-    for (size_t i = 4; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0x5A) << c.what << " wrote byte " << i;
-  }
+  for (auto [name, detect] : kEntryPoints)
+    for (const Case& c : cases) {
+      int* r = detect(buffer.data(), c.null_pixels ? nullptr : p.bgr.data(), c.w, c.h, c.step);
+      EXPECT_EQ((void*)r, (void*)buffer.data()) << name << ": " << c.what;
+      EXPECT_EQ(*r, 0) << name << ": " << c.what;
+      for (size_t i = 4; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0x5A) << name << ": " << c.what << " wrote byte " << i;
+    }
 }
 
 TEST(FacedetectCnnContractTest, TinyAndThinImagesRunWithoutFaces) {
-  for (auto [w, h] : {std::pair{1, 1}, {2, 1}, {1, 3}, {5, 7}, {1, 20000}, {20000, 1}, {3, 4097}}) {
-    Photo p = canvas(w, h, 200);
-    Result r = run(p);
-    EXPECT_EQ(r.faces.size(), 0u) << w << "x" << h;
-  }
+  for (auto [name, detect] : kEntryPoints)
+    for (auto [w, h] : {std::pair{1, 1}, {2, 1}, {1, 3}, {5, 7}, {1, 20000}, {20000, 1}, {3, 4097}}) {
+      Photo p = canvas(w, h, 200);
+      Result r = run(p, 0, detect);
+      EXPECT_EQ(r.faces.size(), 0u) << name << " " << w << "x" << h;
+    }
 }
 
 TEST(FacedetectCnnContractTest, VeryLargeImageIsProcessedWithinTheFrameBudget) {
@@ -168,11 +173,13 @@ TEST(FacedetectCnnContractTest, VeryLargeImageIsProcessedWithinTheFrameBudget) {
   ASSERT_FALSE(astro.empty());
   Photo big = canvas(6000, 4000, 128);
   paste(big, resized(astro, 1500, 1500), 2000, 1000);
-  Result r = run(big);
-  ASSERT_GE(r.faces.size(), 1u);
-  // The astronaut's face (178, 63, 89 x 112 in the photo), scaled by 1500/512, at (2000, 1000).
-  EXPECT_NEAR(r.faces[0].x, 2000 + 178 * 1500 / 512, 40);
-  EXPECT_NEAR(r.faces[0].w, 89 * 1500 / 512, 40);
+  for (auto [name, detect] : kEntryPoints) {
+    Result r = run(big, 0, detect);
+    ASSERT_GE(r.faces.size(), 1u) << name;
+    // The astronaut's face (178, 63, 89 x 112 in the photo), scaled by 1500/512, at (2000, 1000).
+    EXPECT_NEAR(r.faces[0].x, 2000 + 178 * 1500 / 512, 40) << name;
+    EXPECT_NEAR(r.faces[0].w, 89 * 1500 / 512, 40) << name;
+  }
   EXPECT_LT(detect::workspace_bytes(), 400u << 20);
 }
 

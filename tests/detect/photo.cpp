@@ -83,6 +83,14 @@ Photo resized(const Photo& src, int w, int h) {
   return out;
 }
 
+Photo mirrored(const Photo& src) {
+  Photo out = src;
+  for (int y = 0; y < src.height; ++y)
+    for (int x = 0; x < src.width; ++x)
+      std::copy_n(&src.bgr[((size_t)y * src.width + x) * 3], 3, &out.bgr[((size_t)y * src.width + src.width - 1 - x) * 3]);
+  return out;
+}
+
 Photo canvas(int w, int h, uint8_t grey) {
   Photo p;
   p.width = w;

@@ -19,6 +19,9 @@ Photo load_photo(const std::string& path);
 // Area-resamples `src` to w x h.
 Photo resized(const Photo& src, int w, int h);
 
+// `src` mirrored left to right.
+Photo mirrored(const Photo& src);
+
 // A w x h canvas of one grey level.
 Photo canvas(int w, int h, uint8_t grey);
 

@@ -57,7 +57,7 @@ elseif(MODE STREQUAL "render")
   file(COPY_FILE ${LOGO} "${logo}")
   set(windows_extra --output "${OUT}/${MODE}/windows Å/frame.png")
   set(native_extra --output ${OUT}/${MODE}/native/frame.png)
-  run_both(--input ${INPUT} --size 640x360 --frames 3 --fps 30 --set "Style=Crowd Color" --set "Logo=${logo}"
+  run_both(--input ${INPUT} --size 640x360 --frames 3 --fps 30 --set "Style=Crowd Color" --set "Detection=Crowd (640)" --set "Logo=${logo}"
     --set "Logo_Place=Top Right" --set Logo_Size=2 --check-state)
   foreach(n 0001 0002 0003)
     execute_process(COMMAND ${NATIVE_BUILD}/tools/glintmask_image_compare

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include "platform/per_thread.h"
 #include "platform/platform.h"
 
 namespace {
@@ -173,6 +175,41 @@ TEST(WindowsThreads, LowerPriorityIsBelowNormal) {
   worker.join();
   EXPECT_EQ(priority, THREAD_PRIORITY_BELOW_NORMAL);
   EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+}
+
+std::atomic<int> tallies_destroyed{0};
+std::atomic<long> tallied_at_destruction{0};
+struct Tally {
+  long value = 0;
+  ~Tally() {
+    tallied_at_destruction += value;
+    ++tallies_destroyed;
+  }
+};
+
+// Each thread has its own object, kept between calls and destroyed with the thread, whose
+// destructor still sees what the thread left in it (the suite runs with Wine's heap checking,
+// which overwrites freed memory). A thread that never asks for one makes none. Hosts call the
+// plug-in on threads of their own, made with CreateThread rather than std::thread.
+TEST(WindowsThreads, PerThreadObjectsLastUntilTheirThreadEnds) {
+  std::thread a([] {
+    platform::per_thread<Tally>().value = 1;
+    platform::per_thread<Tally>().value += 10;
+  });
+  std::thread b([] { platform::per_thread<Tally>().value = 100; });
+  std::thread idle([] {});
+  HANDLE host = CreateThread(nullptr, 0, [](void*) -> DWORD {
+    platform::per_thread<Tally>().value = 1000;
+    return 0;
+  }, nullptr, 0, nullptr);
+  ASSERT_NE(host, nullptr);
+  a.join();
+  b.join();
+  idle.join();
+  EXPECT_EQ(WaitForSingleObject(host, 10000), WAIT_OBJECT_0);
+  CloseHandle(host);
+  EXPECT_EQ(tallies_destroyed, 3);
+  EXPECT_EQ(tallied_at_destruction, 1111);
 }
 
 }  // namespace
