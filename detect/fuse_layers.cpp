@@ -1,7 +1,8 @@
 // Graph rewrites that save whole passes over the activations: a ReLU joins the layer before it, a
 // 1x1 conv whose only consumer is a residual add takes the add into its output loop, the head
 // branches of one level become one, and runs of convs become chains computed row by row, taking
-// in the 2x2 max pools between them and those of their residual paths.
+// in the 2x2 max pools before and between them, those of their residual paths and the neck's
+// upsampling adds that feed them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -11,9 +12,12 @@
 namespace detect {
 namespace {
 
+// A layer a chain can compute row by row (`first`: as its first stage, reading from memory).
 bool streamable(const Layer& L, bool first) {
   if (L.kind == OpKind::MaxPool)
-    return !first && L.kh == 2 && L.kw == 2 && L.stride_h == 2 && L.stride_w == 2 && L.pad_t == 0 && L.pad_l == 0;
+    return !L.relu && L.kh == 2 && L.kw == 2 && L.stride_h == 2 && L.stride_w == 2 && L.pad_t == 0 && L.pad_l == 0;
+  // The neck's add of a level and the upsampled level below it, a row at a time.
+  if (L.kind == OpKind::Add) return first && L.up2_in2;
   if (L.kind == OpKind::Depthwise)
     return L.kh == 3 && L.kw == 3 && L.stride_h == L.stride_w && L.stride_h <= 2 && L.pad_t == 1 && L.pad_l == 1;
   if (L.kind != OpKind::Conv) return false;

@@ -1,6 +1,7 @@
 #include "network.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -54,8 +55,8 @@ struct ChainWalk {
   int lag[kMaxChainStages] = {};        // deepest row read behind `produced`
   int rows[kMaxChainStages] = {};       // ring sizes
   float* ring[kMaxChainStages] = {};
-  // A depthwise stage read only by the 1x1 stage after it is computed inside that stage, a
-  // chunk of pixels at a time, and keeps no rows.
+  // A depthwise stage read only by the 1x1 stage or the 2x2 max pool after it is computed inside
+  // that stage, a chunk of pixels at a time, and keeps no rows.
   bool fused[kMaxChainStages] = {};
   void (*fn)(void*, int, int) = nullptr;   // computes (stage, row)
   void* ctx = nullptr;
@@ -70,7 +71,8 @@ struct ChainWalk {
       lag[k] = 1;
     }
     for (int k = 0; k + 1 < n; ++k) {
-      fused[k] = stages[k].kind == OpKind::Depthwise && is_1x1(stages[k + 1]) && stages[k + 1].in == stages[k].out;
+      const Layer& next = stages[k + 1];
+      fused[k] = stages[k].kind == OpKind::Depthwise && (is_1x1(next) || next.kind == OpKind::MaxPool) && next.in == stages[k].out;
       for (int j = 0; j < n; ++j) fused[k] &= stages[j].in2 != stages[k].out;
     }
   }
@@ -178,24 +180,31 @@ Plan Network::plan(int h, int w, bool streamed) const {
       for (const Layer& s : L.stages) {
         cur = infer(s, cur);
         if (cur.h <= 0) return p;
+        if (s.kind == OpKind::Add && (2 * p.shapes[s.in2].h != cur.h || 2 * p.shapes[s.in2].w != cur.w)) return p;
         p.shapes[s.out] = cur;
         sh.push_back(cur);
       }
       // Dry walk to size the rings.
       ChainWalk walk(L, p.shapes);
+      // The rows of stage s - 1 that row r of stage s reads.
+      auto touch_inputs = [&](int s, int r) {
+        if (s <= 0) return;
+        const Layer& S = L.stages[s];
+        if (S.kh == 1) return walk.touch(s - 1, r);
+        for (int ky = 0; ky < S.kh; ++ky) {
+          int iy = r * S.stride_h - S.pad_t + ky;
+          if (iy >= 0 && iy < sh[s - 1].h) walk.touch(s - 1, iy);
+        }
+      };
       auto dry = [&](int k, int r) {
         if (walk.fused[k]) return;   // computed by the next stage
-        // A stage after a fused depthwise stage reads that stage's input rows.
-        const int reader = k > 0 && walk.fused[k - 1] ? k - 1 : k;
-        if (reader > 0) {
-          const Layer& S = L.stages[reader];
-          if (S.kh == 1) walk.touch(reader - 1, r);
-          else {
-            for (int ky = 0; ky < S.kh; ++ky) {
-              int iy = r * S.stride_h - S.pad_t + ky;
-              if (iy >= 0 && iy < sh[reader - 1].h) walk.touch(reader - 1, iy);
-            }
-          }
+        // A stage after a fused depthwise stage reads that stage's input rows: a 1x1 stage those
+        // of its own row, a pool those of its two.
+        if (k > 0 && walk.fused[k - 1] && L.stages[k].kind == OpKind::MaxPool) {
+          touch_inputs(k - 1, 2 * r);
+          touch_inputs(k - 1, std::min(2 * r + 1, sh[k - 1].h - 1));
+        } else {
+          touch_inputs(k > 0 && walk.fused[k - 1] ? k - 1 : k, r);
         }
         if (walk.src_stage[k] >= 0) {
           walk.touch(walk.src_stage[k], walk.residual_row(k, r, 0));
@@ -299,8 +308,8 @@ float* Network::run(const Plan& plan, Arena& arena, const InputRows* rows) const
   return base;
 }
 
-void Network::run_layer(size_t i, const Plan& plan, float* base, const InputRows* rows) const {
-  if (g_.layers[i].kind == OpKind::Chain) run_chain(i, plan, base, rows);
+void Network::run_layer(size_t i, const Plan& plan, float* base, const InputRows* rows, double* stage_seconds) const {
+  if (g_.layers[i].kind == OpKind::Chain) run_chain(i, plan, base, rows, stage_seconds);
   else run_single(g_.layers[i], packed_[i], plan, base);
 }
 
@@ -338,7 +347,7 @@ void Network::run_single(const Layer& L, const Packed& P, const Plan& plan, floa
   }
 }
 
-void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows* input_rows) const {
+void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows* input_rows, double* stage_seconds) const {
   const Layer& C = g_.layers[i];
   const Packed& CP = packed_[i];
   const int n = (int)C.stages.size();
@@ -406,7 +415,8 @@ void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows
         const int pl = D.pad_l;
         const float* rows[3];
         dw_rows(k - 1, r, rows);
-        constexpr int kChunkFloats = 4096;
+        // 32 KB: fewer, longer GEMM calls than 16 KB (a 640 x 384 pass 2-3 % faster).
+        constexpr int kChunkFloats = 8192;
         alignas(64) float chunk[kChunkFloats];
         const int step = std::max(1, kChunkFloats / is.cs);
         for (int x0 = 0; x0 < os.w; x0 += step) {
@@ -423,6 +433,29 @@ void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows
       const float* rows[3];
       dw_rows(k, r, rows);
       k_->dw3_row(rows, is.w, os.cs, S.stride_w, pl, P.w.data(), P.bias.data(), out, os.w, 0, os.w, S.relu);
+    } else if (S.kind == OpKind::Add) {
+      // The first stage: input row r plus row r / 2 of the half-size level (nearest 2x upsampling).
+      const TensorShape& bs = plan.shapes[S.in2];
+      const Act b{base + plan.offsets[S.in2] + (size_t)std::min(r / 2, bs.h - 1) * bs.w * bs.cs, 1, bs.w, bs.cs};
+      k_->add_up2(row(-1, r), b, {out, 1, os.w, os.cs}, S.relu);
+    } else if (S.kind == OpKind::MaxPool && k > 0 && walk.fused[k - 1]) {
+      // Depthwise then pool: the two depthwise rows a chunk of columns at a time through L1.
+      const Layer& D = C.stages[k - 1];
+      const Packed& DP = CP.stages[k - 1];
+      const TensorShape& ds = k >= 2 ? sh[k - 2] : plan.shapes[C.in];
+      const float* rows_a[3];
+      const float* rows_b[3];
+      dw_rows(k - 1, 2 * r, rows_a);
+      dw_rows(k - 1, std::min(2 * r + 1, is.h - 1), rows_b);
+      constexpr int kChunkFloats = 4096;
+      alignas(64) float a[kChunkFloats], b[kChunkFloats];
+      const int step = std::max(1, kChunkFloats / is.cs / 2);   // output columns per chunk
+      for (int x0 = 0; x0 < os.w; x0 += step) {
+        const int m = std::min(step, os.w - x0), c0 = 2 * x0, c1 = std::min(2 * (x0 + m), is.w);
+        k_->dw3_row(rows_a, ds.w, is.cs, D.stride_w, D.pad_l, DP.w.data(), DP.bias.data(), a, is.w, c0, c1, D.relu);
+        k_->dw3_row(rows_b, ds.w, is.cs, D.stride_w, D.pad_l, DP.w.data(), DP.bias.data(), b, is.w, c0, c1, D.relu);
+        k_->maxpool2_rows({a, 1, c1 - c0, is.cs}, {b, 1, c1 - c0, is.cs}, {out + (size_t)x0 * os.cs, 1, m, os.cs});
+      }
     } else if (S.kind == OpKind::MaxPool) {
       const Act a{row(k - 1, 2 * r), 1, is.w, is.cs}, b{row(k - 1, std::min(2 * r + 1, is.h - 1)), 1, is.w, is.cs};
       k_->maxpool2_rows(a, b, {out, 1, os.w, os.cs});
@@ -437,7 +470,14 @@ void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows
                       P.w.data(), P.bias.data(), {out, 1, os.w, os.cs}, r, r + 1, S.relu);
     }
   };
-  walk.on_row(compute);
+  auto timed = [&](int k, int r) {
+    if (walk.fused[k]) return;   // timed with the stage that computes it
+    const auto t0 = std::chrono::steady_clock::now();
+    compute(k, r);
+    stage_seconds[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  if (stage_seconds) walk.on_row(timed);
+  else walk.on_row(compute);
   for (int y = 0; y < sh[n - 1].h; ++y) walk.ensure(n - 1, y);
 }
 

@@ -62,8 +62,10 @@ class Network {
   // from the arena at plan.offsets[graph().input]. Returns the arena base (null, running nothing,
   // when the plan streams the input and `rows` is null).
   float* run(const Plan& plan, Arena& arena, const InputRows* rows = nullptr) const;
-  // Runs layer i alone (benchmarks time the layers one by one); base is the reserved arena.
-  void run_layer(size_t i, const Plan& plan, float* base, const InputRows* rows = nullptr) const;
+  // Runs layer i alone (benchmarks time the layers one by one); base is the reserved arena. For a
+  // chain, stage_seconds (when given, one entry per stage) gains the time each stage took; a
+  // depthwise stage computed inside the 1x1 stage after it counts in that stage.
+  void run_layer(size_t i, const Plan& plan, float* base, const InputRows* rows = nullptr, double* stage_seconds = nullptr) const;
   // A view of value v after run().
   Act view(const Plan& plan, float* base, int v) const;
 
@@ -79,7 +81,7 @@ class Network {
   void conv1x1(const Layer& L, const Packed& P, const Act& in, const Act& out, const float* res, int rcs) const;
   void run_single(const Layer& L, const Packed& P, const Plan& plan, float* base) const;
   size_t layer_index(const Layer& top_level_layer) const;
-  void run_chain(size_t i, const Plan& plan, float* base, const InputRows* rows) const;
+  void run_chain(size_t i, const Plan& plan, float* base, const InputRows* rows, double* stage_seconds) const;
   Graph g_;
   const KernelSet* k_;
   std::vector<Packed> packed_;

@@ -1,11 +1,13 @@
 // Where a network pass spends its time: every layer run alone over whole tensors (CPU time of the
 // calling thread, median of several passes) with its multiply-adds and the rate it reaches, the
-// totals per op kind, then whole passes with layers and with row-streamed chains.
+// totals per op kind, every stage of the row-streamed chains, then whole passes with layers and
+// with chains.
 //   detect_layer_profile [WIDTH HEIGHT] [--kernels portable|avx2|avx512] [--reps N] [--pass-only]
 // --pass-only runs one warm-up pass and then one chained pass (N with --reps) and prints nothing
 // else: for profilers and instruction counts, e.g. valgrind --tool=callgrind
 // --toggle-collect='*Network::run(*' (the count covers the warm-up pass too: halve it).
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -130,6 +132,63 @@ int main(int argc, char** argv) {
     std::printf("    %-10s %24s %9.2f %8.3f %8.1f  %4.1f %%\n", name.c_str(), "", v.second, v.first, v.first > 0 ? v.second / v.first : 0,
                 100 * v.first / total_ms);
   std::printf("    %-10s %24s %9.2f %8.3f %8.1f\n", "sum", "", total_mmac, total_ms, total_mmac / total_ms);
+  // The chained pass stage by stage, with the input streamed row by row as the detector runs it
+  // (wall time around each row a stage computes, the least over the passes: on a busy machine
+  // other threads only ever add to it; a depthwise stage computed inside the 1x1 stage after it
+  // counts there, shown as "+dw").
+  const auto& CL = chains->graph().layers;
+  std::vector<std::vector<std::vector<double>>> st(CL.size());
+  const detect::Plan splan = chains->plan(h, w, /*streamed=*/true);
+  {
+    struct Rows final : detect::InputRows {
+      int w = 0;
+      void rows(int, int n, float* dst) const override { std::fill_n(dst, (size_t)n * w * 3, 100.f); }
+    } input_rows;
+    input_rows.w = w;
+    detect::Arena carena;
+    float* cbase = carena.reserve(splan.floats);
+    std::fill_n(cbase, splan.floats, 0.1f);
+    for (int r = 0; r < reps + 1; ++r)
+      for (size_t i = 0; i < CL.size(); ++i) {
+        std::vector<double> secs(std::max<size_t>(1, CL[i].stages.size()), 0.0);
+        const auto t0 = std::chrono::steady_clock::now();
+        chains->run_layer(i, splan, cbase, &input_rows, CL[i].kind == detect::OpKind::Chain ? secs.data() : nullptr);
+        if (CL[i].kind != detect::OpKind::Chain) secs[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        st[i].resize(secs.size());
+        if (r) for (size_t k = 0; k < secs.size(); ++k) st[i][k].push_back(secs[k]);
+      }
+  }
+  std::printf("\nchained pass by stage, input streamed, least of %d passes (wall time)\n", reps);
+  std::map<std::string, std::pair<double, double>> chain_kinds;
+  for (size_t i = 0; i < CL.size(); ++i) {
+    const bool chain = CL[i].kind == detect::OpKind::Chain;
+    double carried = 0;   // MMAC of a depthwise stage timed with the next one
+    for (size_t k = 0; k < st[i].size(); ++k) {
+      const detect::Layer& S = chain ? CL[i].stages[k] : CL[i];
+      const detect::TensorShape &a = splan.shapes[S.in], &o = splan.shapes[S.out];
+      const double ms = *std::min_element(st[i][k].begin(), st[i][k].end()) * 1e3, mmac = layer_macs(S, splan) / 1e6;
+      char shape[64], id[16];
+      std::snprintf(shape, sizeof shape, "%dx%dx%d -> %dx%dx%d", a.w, a.h, a.c, o.w, o.h, o.c);
+      std::snprintf(id, sizeof id, chain ? "%zu.%zu" : "%zu", i, k);
+      if (ms == 0 && S.kind == detect::OpKind::Depthwise) {
+        std::printf("%6s %-10s %-24s %9.2f %8s\n", id, kind_name(S).c_str(), shape, mmac, "(next)");
+        carried = mmac;
+        continue;
+      }
+      const std::string kind = kind_name(S) + (carried > 0 ? "+dw" : "");
+      std::printf("%6s %-10s %-24s %9.2f %8.3f %8.1f\n", id, kind.c_str(), shape, mmac + carried, ms, ms > 0 ? (mmac + carried) / ms : 0);
+      auto& kd = chain_kinds[kind];
+      kd.first += ms;
+      kd.second += mmac + carried;
+      carried = 0;
+    }
+  }
+  double chain_ms = 0;
+  for (const auto& [name, v] : chain_kinds) chain_ms += v.first;
+  std::printf("\nchained pass per op kind\n");
+  for (const auto& [name, v] : chain_kinds)
+    std::printf("    %-13s %21s %9.2f %8.3f %8.1f  %4.1f %%\n", name.c_str(), "", v.second, v.first, v.first > 0 ? v.second / v.first : 0,
+                100 * v.first / chain_ms);
   const double macs = multiply_adds(*chains, cplan) / 1e6;
   const double lt = pass_seconds(*layers, plan, reps) * 1e3, ct = pass_seconds(*chains, cplan, reps) * 1e3;
   std::printf("\nwhole pass, layers  %8.3f ms %8.1f GMAC/s\nwhole pass, chains  %8.3f ms %8.1f GMAC/s\n", lt, macs / lt, ct, macs / ct);

@@ -23,7 +23,8 @@ TEST(EngineTest, KernelBuildsAndChainsAgree) {
   for (const detect::KernelSet* k : detect::supported_kernels())
     for (bool chains : {false, true}) nets.push_back(detect::load_network(detect::embedded_model(), *k, chains));
   ASSERT_TRUE(nets[0]);
-  const int h = 3 * nets[0]->stride(), w = 5 * nets[0]->stride();
+  // Wide enough that the chains split rows into several column chunks.
+  const int h = 3 * nets[0]->stride(), w = 20 * nets[0]->stride();
   const size_t variants = nets.size();
   std::vector<std::vector<float>> out(variants);
   std::vector<float> scratch;
@@ -34,8 +35,8 @@ TEST(EngineTest, KernelBuildsAndChainsAgree) {
     detect::Arena arena;
     float* base = arena.reserve(plan.floats);
     std::fill(base, base + plan.floats, NAN);   // nothing may read memory it did not write
-    // sergey.png scaled down 4.3x: 140 x 140 pixels, padded with zeros to 160 x 96.
-    detect::fill_input(p.image(), 4.3, base + plan.offsets[nets[n]->graph().input], h, w, scratch);
+    // The top 96 rows of sergey.png (600 wide), padded with zeros to 640.
+    detect::fill_input(p.image(), 1.0, base + plan.offsets[nets[n]->graph().input], h, w, scratch);
     nets[n]->run(plan, arena);
     using H = detect::Head;
     for (const H& hd : nets[n]->graph().heads)

@@ -105,4 +105,41 @@ TEST(KernelsTest, DepthwiseRowsMatchPlainLoops) {
   }
 }
 
+// The row-wise pool and the upsampling add: odd widths (the last pool output reads one column),
+// channel counts that do not fill a 16-wide vector, an upsampled level with fewer channels.
+TEST(KernelsTest, PoolRowsAndUpsampledAddMatchPlainLoops) {
+  struct Case { int c, bc, iw; bool relu; } cases[] = {{16, 16, 40, false}, {64, 64, 7, true}, {24, 24, 9, false}, {64, 32, 6, true}, {8, 8, 1, false}};
+  for (const detect::KernelSet* k : detect::supported_kernels()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k->name) + " c" + std::to_string(c.c) + " w" + std::to_string(c.iw));
+      Random rnd;
+      const int cs = detect::padded_channels(c.c), bcs = detect::padded_channels(c.bc), ow = (c.iw + 1) / 2;
+      std::vector<float> a = tensor(rnd, c.iw, c.c, cs), b = tensor(rnd, c.iw, c.c, cs);
+      std::vector<double> want((size_t)ow * c.c);
+      for (int x = 0; x < ow; ++x)
+        for (int ch = 0; ch < c.c; ++ch) {
+          const int x1 = std::min(2 * x + 1, c.iw - 1);
+          want[(size_t)x * c.c + ch] = std::max({a[(size_t)2 * x * cs + ch], a[(size_t)x1 * cs + ch], b[(size_t)2 * x * cs + ch], b[(size_t)x1 * cs + ch]});
+        }
+      std::vector<float> out((size_t)ow * cs, NAN);
+      k->maxpool2_rows({a.data(), 1, c.iw, cs}, {b.data(), 1, c.iw, cs}, {out.data(), 1, ow, cs});
+      expect_close(want, out.data(), ow, c.c, cs, "maxpool2_rows");
+      // Two output rows over one row of the half-size level: every pixel adds its parent.
+      const int h = 2, hw = (c.iw + 1) / 2;
+      std::vector<float> full = tensor(rnd, h * c.iw, c.c, cs), half = tensor(rnd, hw, c.bc, bcs);
+      for (float& v : full) if (std::isnan(v)) v = 0;
+      for (float& v : half) if (std::isnan(v)) v = 0;
+      std::vector<double> sum((size_t)h * c.iw * c.c);
+      for (int p = 0; p < h * c.iw; ++p)
+        for (int ch = 0; ch < c.c; ++ch) {
+          double s = full[(size_t)p * cs + ch] + (ch < c.bc ? half[(size_t)(p % c.iw / 2) * bcs + ch] : 0.0);
+          sum[(size_t)p * c.c + ch] = c.relu ? std::max(s, 0.0) : s;
+        }
+      std::vector<float> added((size_t)h * c.iw * cs, NAN);
+      k->add_up2(full.data(), {half.data(), 1, hw, bcs}, {added.data(), h, c.iw, cs}, c.relu);
+      expect_close(sum, added.data(), h * c.iw, c.c, cs, "add_up2");
+    }
+  }
+}
+
 }  // namespace
