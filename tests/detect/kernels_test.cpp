@@ -37,7 +37,7 @@ void expect_close(const std::vector<double>& want, const float* got, int pixels,
 
 TEST(KernelsTest, Conv1x1MatchesPlainLoops) {
   struct Case { int cin, cout, pixels, res_c; bool relu; } cases[] = {
-      {16, 16, 37, 0, false}, {32, 64, 50, 64, true}, {64, 64, 29, 32, true}, {64, 16, 41, 16, false},
+      {16, 16, 37, 0, false}, {16, 16, 29, 16, true}, {32, 64, 50, 64, true}, {64, 64, 29, 32, true}, {64, 16, 41, 16, false},
       {8, 24, 19, 8, true},   {24, 40, 23, 24, false}, {3, 8, 5, 0, true},    {72, 80, 33, 80, true}, {64, 64, 1, 0, false}};
   for (const detect::KernelSet* k : detect::supported_kernels()) {
     for (const Case& c : cases) {
