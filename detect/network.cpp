@@ -450,6 +450,11 @@ void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows
       constexpr int kChunkFloats = 4096;
       alignas(64) float a[kChunkFloats], b[kChunkFloats];
       const int step = std::max(1, kChunkFloats / is.cs / 2);   // output columns per chunk
+      // At stride 1 the two rows share two input rows: computed together and pooled in registers.
+      const float* rows4[4] = {rows_a[0], rows_a[1], rows_a[2], rows_b[2]};
+      if (D.stride_h == 1 && D.stride_w == 1 && 2 * r + 1 < is.h && k_->dw3_pool_row &&
+          k_->dw3_pool_row(rows4, ds.w, is.cs, D.pad_l, DP.w.data(), DP.bias.data(), out, is.w, 0, os.w, D.relu))
+        return;
       for (int x0 = 0; x0 < os.w; x0 += step) {
         const int m = std::min(step, os.w - x0), c0 = 2 * x0, c1 = std::min(2 * (x0 + m), is.w);
         k_->dw3_row(rows_a, ds.w, is.cs, D.stride_w, D.pad_l, DP.w.data(), DP.bias.data(), a, is.w, c0, c1, D.relu);
