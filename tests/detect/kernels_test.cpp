@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "detect/kernels.h"
@@ -109,6 +110,16 @@ TEST(KernelsTest, DepthwiseRowsMatchPlainLoops) {
       k->dw3_row(single, c.iw, cs, c.stride, 1, w.data(), bias.data(), out.data(), ow, xb, xe, c.relu);
       expect_close(want(single, xb, xe), out.data(), xe - xb, c.c, cs, "dw3_row");
       if (c.stride != 1) continue;
+      // The pair equals two single rows bit for bit.
+      std::vector<float> out0(out.size(), NAN), out1 = out0, second = out0;
+      k->dw3_row_pair(in, c.iw, cs, 1, w.data(), bias.data(), out0.data(), out1.data(), ow, xb, xe, c.relu);
+      k->dw3_row(in, c.iw, cs, 1, 1, w.data(), bias.data(), out.data(), ow, xb, xe, c.relu);
+      k->dw3_row(in + 1, c.iw, cs, 1, 1, w.data(), bias.data(), second.data(), ow, xb, xe, c.relu);
+      expect_close(want(in + 1, xb, xe), out1.data(), xe - xb, c.c, cs, "dw3_row_pair, second row");
+      for (size_t i = 0; i < out.size(); i += cs) {
+        ASSERT_EQ(0, std::memcmp(&out[i], &out0[i], c.c * sizeof(float))) << "first row, pixel " << i / cs;
+        ASSERT_EQ(0, std::memcmp(&second[i], &out1[i], c.c * sizeof(float))) << "second row, pixel " << i / cs;
+      }
       // Two rows pooled 2x2: the pooled columns over [xb, xe), the last one reading a single
       // depthwise column at an odd width.
       const int pb = xb / 2, pe = std::min((ow + 1) / 2, (xe + 1) / 2);
