@@ -63,6 +63,17 @@ struct KernelSet {
   // channel's quantised weights), inputs per pixel over their range. False when cin is too large.
   bool (*conv1x1_q8)(const Act& in, int cin, const int8_t* w, const float* wscale, const int32_t* wsum,
                      const float* bias, const Act& out, const float* res, int rcs, bool relu) = nullptr;
+  // Output columns [xb, xe) of two consecutive rows of a 3x3 stride-1 depthwise conv from their four
+  // input rows (null: outside the input; only the first and the last may be), as two dw3_row calls
+  // would compute them bit for bit; out0 and out1 point at column xb of each row.
+  void (*dw3_row_pair)(const float* const rows[4], int iw, int cs, int pl, const float* w, const float* bias,
+                       float* out0, float* out1, int ow, int xb, int xe, bool relu) = nullptr;
+  // Columns [ox0, ox1) of one output row of a 2x2 stride-2 max pool (taps beyond the edge
+  // ignored) over two consecutive rows of a 3x3 stride-1 depthwise conv dw_w wide, from their
+  // four input rows; out points at column ox0. False, computing nothing, when an input row is
+  // missing (null) or cs > 512.
+  bool (*dw3_pool_row)(const float* const rows[4], int iw, int cs, int pl, const float* w, const float* bias, float* out,
+                       int dw_w, int ox0, int ox1, bool relu) = nullptr;
   int panel = 8;   // output channels per weight panel of conv1x1 and conv_direct
 };
 

@@ -58,6 +58,9 @@ struct ChainWalk {
   // A depthwise stage read only by the 1x1 stage or the 2x2 max pool after it is computed inside
   // that stage, a chunk of pixels at a time, and keeps no rows.
   bool fused[kMaxChainStages] = {};
+  // Rows one call computes: two for a 1x1 stage that computes a stride-1 depthwise stage (the two
+  // depthwise rows share two of their input rows), else one.
+  int per_call[kMaxChainStages] = {};
   void (*fn)(void*, int, int) = nullptr;   // computes (stage, row)
   void* ctx = nullptr;
   int in_h = 0;
@@ -75,18 +78,25 @@ struct ChainWalk {
       fused[k] = stages[k].kind == OpKind::Depthwise && (is_1x1(next) || next.kind == OpKind::MaxPool) && next.in == stages[k].out;
       for (int j = 0; j < n; ++j) fused[k] &= stages[j].in2 != stages[k].out;
     }
+    for (int k = 0; k < n; ++k) {
+      per_call[k] = 1;
+      if (k > 0 && fused[k - 1] && is_1x1(stages[k]) && stages[k].in2 < 0 && stages[k - 1].stride_h == 1 && stages[k - 1].stride_w == 1)
+        per_call[k] = 2;
+    }
   }
+  // Rows the call that computes row r of stage k computes.
+  int call_rows(int k, int r) const { return std::min(per_call[k], shape[k].h - r); }
   template <class F> void on_row(F& f) {
     fn = [](void* c, int k, int r) { (*static_cast<F*>(c))(k, r); };
     ctx = &f;
   }
   void ensure(int k, int y) {
     while (produced[k] <= y) {
-      int r = produced[k];
-      need_input(k, r);
-      if (src_stage[k] >= 0) ensure(src_stage[k], residual_row(k, r, 1));
+      const int r = produced[k], m = call_rows(k, r);
+      need_input(k, r + m - 1);
+      if (src_stage[k] >= 0) ensure(src_stage[k], residual_row(k, r + m - 1, 1));
       fn(ctx, k, r);
-      ++produced[k];
+      produced[k] += m;
     }
   }
   void need_input(int k, int r) {
@@ -196,19 +206,21 @@ Plan Network::plan(int h, int w, bool streamed) const {
           if (iy >= 0 && iy < sh[s - 1].h) walk.touch(s - 1, iy);
         }
       };
-      auto dry = [&](int k, int r) {
+      auto dry = [&](int k, int r0) {
         if (walk.fused[k]) return;   // computed by the next stage
-        // A stage after a fused depthwise stage reads that stage's input rows: a 1x1 stage those
-        // of its own row, a pool those of its two.
-        if (k > 0 && walk.fused[k - 1] && L.stages[k].kind == OpKind::MaxPool) {
-          touch_inputs(k - 1, 2 * r);
-          touch_inputs(k - 1, std::min(2 * r + 1, sh[k - 1].h - 1));
-        } else {
-          touch_inputs(k > 0 && walk.fused[k - 1] ? k - 1 : k, r);
-        }
-        if (walk.src_stage[k] >= 0) {
-          walk.touch(walk.src_stage[k], walk.residual_row(k, r, 0));
-          walk.touch(walk.src_stage[k], walk.residual_row(k, r, 1));
+        for (int r = r0; r < r0 + walk.call_rows(k, r0); ++r) {
+          // A stage after a fused depthwise stage reads that stage's input rows: a 1x1 stage those
+          // of its own row, a pool those of its two.
+          if (k > 0 && walk.fused[k - 1] && L.stages[k].kind == OpKind::MaxPool) {
+            touch_inputs(k - 1, 2 * r);
+            touch_inputs(k - 1, std::min(2 * r + 1, sh[k - 1].h - 1));
+          } else {
+            touch_inputs(k > 0 && walk.fused[k - 1] ? k - 1 : k, r);
+          }
+          if (walk.src_stage[k] >= 0) {
+            walk.touch(walk.src_stage[k], walk.residual_row(k, r, 0));
+            walk.touch(walk.src_stage[k], walk.residual_row(k, r, 1));
+          }
         }
       };
       walk.on_row(dry);
@@ -216,7 +228,7 @@ Plan Network::plan(int h, int w, bool streamed) const {
       for (int y = 0; y < sh[last].h; ++y) walk.ensure(last, y);
       p.ring_rows[i].resize(sh.size());
       for (int k = 0; k < last; ++k) {
-        p.ring_rows[i][k] = walk.fused[k] ? 0 : std::min(sh[k].h, walk.lag[k]);
+        p.ring_rows[i][k] = walk.fused[k] ? 0 : std::min(sh[k].h, std::max(walk.lag[k], walk.per_call[k]));
         scratch_size[i] += ((size_t)p.ring_rows[i][k] * sh[k].w * sh[k].cs + 15) / 16 * 16;
       }
       // One row for pooled residuals.
@@ -407,7 +419,33 @@ void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows
           res = src_row(r);
         }
       }
-      if (k > 0 && walk.fused[k - 1]) {
+      if (walk.call_rows(k, r) == 2) {
+        // Two rows of a stride-1 depthwise stage then 1x1: both depthwise rows from one pass over
+        // their four input rows, a chunk of columns at a time.
+        const Layer& D = C.stages[k - 1];
+        const Packed& DP = CP.stages[k - 1];
+        const TensorShape& ds = k >= 2 ? sh[k - 2] : plan.shapes[C.in];
+        const float* rows_a[3];
+        const float* rows_b[3];
+        dw_rows(k - 1, r, rows_a);
+        dw_rows(k - 1, r + 1, rows_b);
+        const float* rows4[4] = {rows_a[0], rows_a[1], rows_a[2], rows_b[2]};
+        float* out1 = row(k, r + 1);
+        constexpr int kChunkFloats = 16384;
+        alignas(64) float chunk[kChunkFloats];
+        const int step = std::max(1, kChunkFloats / is.cs / 2);
+        for (int x0 = 0; x0 < os.w; x0 += step) {
+          const int nx = std::min(step, os.w - x0);
+          float* second = chunk + (size_t)nx * is.cs;
+          k_->dw3_row_pair(rows4, ds.w, is.cs, D.pad_l, DP.w.data(), DP.bias.data(), chunk, second, is.w, x0, x0 + nx, D.relu);
+          if (nx == os.w && out1 == out + (size_t)os.w * os.cs) {   // both whole rows, side by side in the ring
+            conv1x1(S, P, {chunk, 2, nx, is.cs}, {out, 2, nx, os.cs}, nullptr, 0);
+          } else {
+            conv1x1(S, P, {chunk, 1, nx, is.cs}, {out + (size_t)x0 * os.cs, 1, nx, os.cs}, nullptr, 0);
+            conv1x1(S, P, {second, 1, nx, is.cs}, {out1 + (size_t)x0 * os.cs, 1, nx, os.cs}, nullptr, 0);
+          }
+        }
+      } else if (k > 0 && walk.fused[k - 1]) {
         // Depthwise then 1x1, a chunk of pixels at a time through an L1-sized buffer.
         const Layer& D = C.stages[k - 1];
         const Packed& DP = CP.stages[k - 1];
@@ -450,6 +488,11 @@ void Network::run_chain(size_t i, const Plan& plan, float* base, const InputRows
       constexpr int kChunkFloats = 4096;
       alignas(64) float a[kChunkFloats], b[kChunkFloats];
       const int step = std::max(1, kChunkFloats / is.cs / 2);   // output columns per chunk
+      // At stride 1 the two rows share two input rows: computed together and pooled in registers.
+      const float* rows4[4] = {rows_a[0], rows_a[1], rows_a[2], rows_b[2]};
+      if (D.stride_h == 1 && D.stride_w == 1 && 2 * r + 1 < is.h && k_->dw3_pool_row &&
+          k_->dw3_pool_row(rows4, ds.w, is.cs, D.pad_l, DP.w.data(), DP.bias.data(), out, is.w, 0, os.w, D.relu))
+        return;
       for (int x0 = 0; x0 < os.w; x0 += step) {
         const int m = std::min(step, os.w - x0), c0 = 2 * x0, c1 = std::min(2 * (x0 + m), is.w);
         k_->dw3_row(rows_a, ds.w, is.cs, D.stride_w, D.pad_l, DP.w.data(), DP.bias.data(), a, is.w, c0, c1, D.relu);

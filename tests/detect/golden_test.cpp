@@ -139,7 +139,7 @@ std::vector<std::vector<int>> records(const Photo& p) {
   return out;
 }
 
-// The full-precision model's records, as facedetect_cnn would write them.
+// A network's records, as facedetect_cnn would write them.
 std::vector<std::vector<int>> records(const Photo& p, const detect::Network& net) {
   std::vector<detect::Candidate> faces;
   detect::detect_faces(p.image(), faces, &net);
@@ -182,10 +182,19 @@ TEST(DetectorGoldenTest, RecordsAreLibfacedetections) {
     Photo p = load_photo(c.path);
     ASSERT_FALSE(p.empty()) << "run scripts/setup.sh to fetch the test photographs";
     ASSERT_TRUE(goldens().lfd.count(c.name));
-    const auto got = records(p);
     const auto& want = goldens().lfd.at(c.name);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "record " << i;
+    auto expect_records = [&](const std::vector<std::vector<int>>& got) {
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "record " << i;
+    };
+    expect_records(records(p));
+    // Every kernel build, its chains included, gives the same records.
+    for (const detect::KernelSet* k : detect::supported_kernels()) {
+      SCOPED_TRACE(k->name);
+      auto net = detect::load_network(detect::embedded_model(), *k, true, false, nullptr, detect::kLibfacedetectionDigits);
+      ASSERT_TRUE(net);
+      expect_records(records(p, *net));
+    }
   }
 }
 

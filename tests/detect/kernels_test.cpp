@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "detect/kernels.h"
@@ -111,12 +112,14 @@ TEST(KernelsTest, DirectConvMatchesPlainLoops) {
   }
 }
 
+// One output row and, at stride 1, two consecutive rows at once (which share two input rows)
+// pooled 2x2.
 TEST(KernelsTest, DepthwiseRowsMatchPlainLoops) {
   struct Case { int c, iw, stride; bool top, bottom, relu; int xb, xe; } cases[] = {
       {16, 40, 1, true, true, true, 0, -1},  {64, 37, 1, true, true, false, 0, -1}, {32, 23, 1, false, true, true, 0, -1},
       {64, 29, 1, true, false, false, 5, 21}, {8, 19, 1, true, true, false, 0, -1}, {24, 45, 1, true, true, true, 3, -1},
       {16, 41, 2, true, true, false, 0, -1},  {64, 34, 2, false, true, true, 2, 11}, {40, 3, 1, true, true, false, 0, -1},
-      {16, 1, 1, true, false, true, 0, -1}};
+      {16, 1, 1, true, false, true, 0, -1},   {32, 26, 1, true, true, false, 0, 1},  {16, 2, 1, true, true, true, 0, -1}};
   for (const detect::KernelSet* k : detect::supported_kernels()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(k->name) + " c" + std::to_string(c.c) + " w" + std::to_string(c.iw) + " s" + std::to_string(c.stride));
@@ -124,26 +127,56 @@ TEST(KernelsTest, DepthwiseRowsMatchPlainLoops) {
       const int cs = detect::padded_channels(c.c), ow = (c.iw + 2 - 3) / c.stride + 1;
       const int xb = c.xb, xe = c.xe < 0 ? ow : c.xe;
       std::vector<std::vector<float>> rows;
-      for (int r = 0; r < 3; ++r) rows.push_back(tensor(rnd, c.iw, c.c, cs));
+      for (int r = 0; r < 4; ++r) rows.push_back(tensor(rnd, c.iw, c.c, cs));
       for (auto& row : rows) for (float& v : row) if (std::isnan(v)) v = 0;   // activations keep zero padding channels
       std::vector<float> w((size_t)9 * cs, 0.f), bias(cs, 0.f);
       for (int t = 0; t < 9; ++t) for (int ch = 0; ch < c.c; ++ch) w[(size_t)t * cs + ch] = rnd();
       for (int ch = 0; ch < c.c; ++ch) bias[ch] = rnd();
-      const float* in[3] = {c.top ? rows[0].data() : nullptr, rows[1].data(), c.bottom ? rows[2].data() : nullptr};
-      std::vector<double> want((size_t)(xe - xb) * c.c);
-      for (int x = xb; x < xe; ++x)
-        for (int ch = 0; ch < c.c; ++ch) {
-          double s = bias[ch];
-          for (int ky = 0; ky < 3; ++ky)
-            for (int kx = 0; kx < 3; ++kx) {
-              const int ix = x * c.stride - 1 + kx;
-              if (in[ky] && ix >= 0 && ix < c.iw) s += (double)in[ky][(size_t)ix * cs + ch] * w[(size_t)(ky * 3 + kx) * cs + ch];
-            }
-          want[(size_t)(x - xb) * c.c + ch] = c.relu ? std::max(s, 0.0) : s;
-        }
+      // Input rows 0..3; `top` and `bottom` say whether the first and the last lie inside the input.
+      const float* in[4] = {c.top ? rows[0].data() : nullptr, rows[1].data(), rows[2].data(), c.bottom ? rows[3].data() : nullptr};
+      auto want = [&](const float* const* r, int x0, int x1) {   // output columns [x0, x1)
+        std::vector<double> v((size_t)(x1 - x0) * c.c);
+        for (int x = x0; x < x1; ++x)
+          for (int ch = 0; ch < c.c; ++ch) {
+            double s = bias[ch];
+            for (int ky = 0; ky < 3; ++ky)
+              for (int kx = 0; kx < 3; ++kx) {
+                const int ix = x * c.stride - 1 + kx;
+                if (r[ky] && ix >= 0 && ix < c.iw) s += (double)r[ky][(size_t)ix * cs + ch] * w[(size_t)(ky * 3 + kx) * cs + ch];
+              }
+            v[(size_t)(x - x0) * c.c + ch] = c.relu ? std::max(s, 0.0) : s;
+          }
+        return v;
+      };
+      const float* single[3] = {in[0], in[1], c.bottom ? in[2] : nullptr};
       std::vector<float> out((size_t)(xe - xb) * cs, NAN);
-      k->dw3_row(in, c.iw, cs, c.stride, 1, w.data(), bias.data(), out.data(), ow, xb, xe, c.relu);
-      expect_close(want, out.data(), xe - xb, c.c, cs, "dw3_row");
+      k->dw3_row(single, c.iw, cs, c.stride, 1, w.data(), bias.data(), out.data(), ow, xb, xe, c.relu);
+      expect_close(want(single, xb, xe), out.data(), xe - xb, c.c, cs, "dw3_row");
+      if (c.stride != 1) continue;
+      // The pair equals two single rows bit for bit.
+      std::vector<float> out0(out.size(), NAN), out1 = out0, second = out0;
+      k->dw3_row_pair(in, c.iw, cs, 1, w.data(), bias.data(), out0.data(), out1.data(), ow, xb, xe, c.relu);
+      k->dw3_row(in, c.iw, cs, 1, 1, w.data(), bias.data(), out.data(), ow, xb, xe, c.relu);
+      k->dw3_row(in + 1, c.iw, cs, 1, 1, w.data(), bias.data(), second.data(), ow, xb, xe, c.relu);
+      expect_close(want(in + 1, xb, xe), out1.data(), xe - xb, c.c, cs, "dw3_row_pair, second row");
+      for (size_t i = 0; i < out.size(); i += cs) {
+        ASSERT_EQ(0, std::memcmp(&out[i], &out0[i], c.c * sizeof(float))) << "first row, pixel " << i / cs;
+        ASSERT_EQ(0, std::memcmp(&second[i], &out1[i], c.c * sizeof(float))) << "second row, pixel " << i / cs;
+      }
+      // Two rows pooled 2x2: the pooled columns over [xb, xe), the last one reading a single
+      // depthwise column at an odd width.
+      const int pb = xb / 2, pe = std::min((ow + 1) / 2, (xe + 1) / 2);
+      const std::vector<double> r0 = want(in, 0, ow), r1 = want(in + 1, 0, ow);
+      std::vector<double> pooled;
+      for (int x = pb; x < pe; ++x)
+        for (int ch = 0; ch < c.c; ++ch) {
+          const int x0 = 2 * x, x1 = std::min(2 * x + 1, ow - 1);
+          pooled.push_back(std::max({r0[(size_t)x0 * c.c + ch], r0[(size_t)x1 * c.c + ch], r1[(size_t)x0 * c.c + ch], r1[(size_t)x1 * c.c + ch]}));
+        }
+      std::vector<float> pool((size_t)(pe - pb) * cs, NAN);
+      const bool done = k->dw3_pool_row(in, c.iw, cs, 1, w.data(), bias.data(), pool.data(), ow, pb, pe, c.relu);
+      ASSERT_EQ(c.top && c.bottom, done) << "computed only with all four input rows";
+      if (done) expect_close(pooled, pool.data(), pe - pb, c.c, cs, "dw3_pool_row");
     }
   }
 }
