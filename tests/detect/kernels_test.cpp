@@ -38,7 +38,7 @@ void expect_close(const std::vector<double>& want, const float* got, int pixels,
 
 TEST(KernelsTest, Conv1x1MatchesPlainLoops) {
   struct Case { int cin, cout, pixels, res_c; bool relu; } cases[] = {
-      {16, 16, 37, 0, false}, {32, 64, 50, 64, true}, {64, 64, 29, 32, true}, {64, 16, 41, 16, false},
+      {16, 16, 37, 0, false}, {16, 16, 29, 16, true}, {32, 64, 50, 64, true}, {64, 64, 29, 32, true}, {64, 16, 41, 16, false},
       {8, 24, 19, 8, true},   {24, 40, 23, 24, false}, {3, 8, 5, 0, true},    {72, 80, 33, 80, true}, {64, 64, 1, 0, false}};
   for (const detect::KernelSet* k : detect::supported_kernels()) {
     for (const Case& c : cases) {
@@ -65,6 +65,49 @@ TEST(KernelsTest, Conv1x1MatchesPlainLoops) {
       k->conv1x1({in.data(), 1, c.pixels, ics}, c.cin, packed.data(), bias.data(), {out.data(), 1, c.pixels, ocs},
                  c.res_c ? res.data() : nullptr, rcs, c.relu ? detect::kRelu : detect::kNoAct);
       expect_close(want, out.data(), c.pixels, c.cout, ocs, "conv1x1");
+    }
+  }
+}
+
+// The dense direct conv (the stem): its input's edges in both directions (zero padding), widths
+// that end a 16-pixel tile early or leave a single pixel, output channels that fill one or more
+// 16-wide vectors or not, strides and kernel sizes other than the stem's.
+TEST(KernelsTest, DirectConvMatchesPlainLoops) {
+  struct Case { int cin, cout, k, stride, iw, ih; bool relu; } cases[] = {
+      {3, 16, 3, 2, 96, 6, true},  {3, 16, 3, 2, 75, 5, false}, {3, 32, 3, 2, 40, 4, true}, {3, 16, 3, 2, 4, 3, true},
+      {3, 16, 3, 2, 2, 2, false},  {3, 8, 3, 2, 37, 3, true},   {3, 24, 3, 2, 53, 4, false}, {3, 16, 3, 1, 21, 3, true},
+      {4, 16, 5, 2, 30, 6, false}};
+  for (const detect::KernelSet* k : detect::supported_kernels()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k->name) + " " + std::to_string(c.cin) + "->" + std::to_string(c.cout) + " k" + std::to_string(c.k) +
+                   " s" + std::to_string(c.stride) + " " + std::to_string(c.iw) + "x" + std::to_string(c.ih));
+      Random rnd;
+      const int pad = c.k / 2, taps = c.k * c.k * c.cin, ocs = detect::padded_channels(c.cout);
+      const int ow = (c.iw + 2 * pad - c.k) / c.stride + 1, oh = (c.ih + 2 * pad - c.k) / c.stride + 1;
+      std::vector<float> in = tensor(rnd, c.iw * c.ih, c.cin, c.cin);
+      std::vector<float> w((size_t)c.cout * taps), packed((size_t)ocs * taps, 0.f), bias(ocs, 0.f);
+      for (float& v : w) v = rnd();
+      for (int co = 0; co < c.cout; ++co) bias[co] = rnd();
+      for (int co = 0; co < c.cout; ++co)
+        for (int t = 0; t < taps; ++t) packed[detect::packed_weight_index(co, t, taps, ocs, k->panel)] = w[(size_t)co * taps + t];
+      std::vector<double> want((size_t)ow * oh * c.cout);
+      for (int oy = 0; oy < oh; ++oy)
+        for (int ox = 0; ox < ow; ++ox)
+          for (int co = 0; co < c.cout; ++co) {
+            double s = bias[co];
+            for (int ky = 0; ky < c.k; ++ky)
+              for (int kx = 0; kx < c.k; ++kx) {
+                const int iy = oy * c.stride - pad + ky, ix = ox * c.stride - pad + kx;
+                if (iy < 0 || iy >= c.ih || ix < 0 || ix >= c.iw) continue;
+                for (int ci = 0; ci < c.cin; ++ci)
+                  s += (double)in[((size_t)iy * c.iw + ix) * c.cin + ci] * w[(size_t)co * taps + (ky * c.k + kx) * c.cin + ci];
+              }
+            want[((size_t)oy * ow + ox) * c.cout + co] = c.relu ? std::max(s, 0.0) : s;
+          }
+      std::vector<float> out((size_t)ow * oh * ocs, NAN);
+      k->conv_direct({in.data(), c.ih, c.iw, c.cin}, c.cin, c.k, c.k, c.stride, c.stride, pad, pad, packed.data(), bias.data(),
+                     {out.data(), oh, ow, ocs}, 0, oh, c.relu);
+      expect_close(want, out.data(), ow * oh, c.cout, ocs, "conv_direct");
     }
   }
 }
