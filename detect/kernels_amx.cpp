@@ -1,5 +1,5 @@
 // 1x1 convolution on AMX tiles in split bfloat16 (bf16_split.h). For each 16 pixels the input
-// rows are split and tripled into [hi | lo | hi] (tile 6, 32 taps a step) and multiplied against
+// rows are split, and read tripled as [hi | lo | hi] (tile 6, 32 taps a step), against
 // the packed weights [whi ; whi ; wlo] (tile 7), one block of 16 output channels per
 // accumulator tile (tiles 0-5, started from the biases). A tile dot product does 8192
 // multiply-adds in about 16 cycles, 16 times the float rate of two 512-bit FMA units, so even
@@ -17,7 +17,7 @@ namespace detect::amx {
 namespace {
 
 constexpr int kMaxCin = 128;
-constexpr int kMaxSteps = (3 * kMaxCin + 31) / 32;
+constexpr int kMaxPairSteps = (2 * kMaxCin + 31) / 32;
 constexpr int kAccumulators = 6;   // tiles 0-5; tile 6 holds the inputs, tile 7 the weights
 
 // The tile register layout (palette 1): every tile 16 rows of 64 bytes.
@@ -42,9 +42,12 @@ void configure_tiles() {
 // bfloat16 to float, 16 values.
 inline __m512 widen(__m256i b) { return _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_cvtepu16_epi32(b), 16)); }
 
-// The tripled input rows of 16 pixels: tap k of pixel m's row [hi | lo | hi] is a[k / 32][m][k % 32].
+// The split input rows of 16 pixels: pixel m's row [hi | lo], tap k at a[k / 32][m][k % 32]. The
+// tripled row [hi | lo | hi] is read from it step by step (step_rows): its third part is the first
+// again. With 16 inputs, [hi | lo] is one step, read twice; the second time only its hi half
+// meets weights (the rest of that weight step is zeros).
 struct InputTile {
-  alignas(64) uint16_t a[kMaxSteps][16][32];
+  alignas(64) uint16_t a[kMaxPairSteps][16][32];
 
   // Pixel m from its cin floats (16, or a multiple of 32). Every row is written whole, 64 bytes at
   // once: the tile load that follows cannot take its data from several smaller stores in flight.
@@ -54,7 +57,6 @@ struct InputTile {
       const __m256i h = (__m256i)_mm512_cvtneps_pbh(x0);
       const __m256i l = (__m256i)_mm512_cvtneps_pbh(_mm512_sub_ps(x0, widen(h)));
       _mm512_store_si512(a[0][m], _mm512_inserti64x4(_mm512_castsi256_si512(h), l, 1));
-      _mm512_store_si512(a[1][m], _mm512_inserti64x4(_mm512_setzero_si512(), h, 0));
       return;
     }
     const int pairs = cin / 32;
@@ -62,13 +64,17 @@ struct InputTile {
       const __m512 x0 = _mm512_loadu_ps(x + 32 * i), x1 = _mm512_loadu_ps(x + 32 * i + 16);
       const __m512i h = (__m512i)_mm512_cvtne2ps_pbh(x1, x0);
       const __m512 h0 = widen(_mm512_castsi512_si256(h)), h1 = widen(_mm512_extracti64x4_epi64(h, 1));
-      const __m512i l = (__m512i)_mm512_cvtne2ps_pbh(_mm512_sub_ps(x1, h1), _mm512_sub_ps(x0, h0));
       _mm512_store_si512(a[i][m], h);
-      _mm512_store_si512(a[pairs + i][m], l);
-      _mm512_store_si512(a[2 * pairs + i][m], h);
+      _mm512_store_si512(a[pairs + i][m], (__m512i)_mm512_cvtne2ps_pbh(_mm512_sub_ps(x1, h1), _mm512_sub_ps(x0, h0)));
     }
   }
 };
+
+// The row of `a` that holds step t of the tripled row, for cin inputs.
+inline int step_rows(int t, int cin) {
+  const int pair_steps = (2 * cin + 31) / 32;
+  return t < pair_steps ? t : t - pair_steps;
+}
 
 // Channels [co, co + 16) of a residual with rcs channels (missing channels count as zero).
 inline __m512 residual(const float* res, int co, int rcs) {
@@ -93,13 +99,13 @@ void finish(const float* sum, int sstride, float* out, int ocs, int rows, int co
 
 // nb (<= 6) blocks of 16 output channels of the 16 pixels in `in`; w points at the first block's
 // bias row, blocks block_rows rows apart. The sums go to dst, rows dstride floats apart.
-void block_group(const InputTile& in, int steps, int nb, const TileRow* w, size_t block_rows, float* dst, int dstride) {
+void block_group(const InputTile& in, int cin, int steps, int nb, const TileRow* w, size_t block_rows, float* dst, int dstride) {
 #define INIT(j) \
   if (j < nb) _tile_loadd(j, w + j * block_rows, 0);
   EACH_ACCUMULATOR(INIT)
 #undef INIT
   for (int t = 0; t < steps; ++t) {
-    _tile_loadd(6, in.a[t], 64);
+    _tile_loadd(6, in.a[step_rows(t, cin)], 64);
     const TileRow* wt = w + 1 + 16 * t;
 #define DOT(j)                                         \
   if (j < nb) {                                        \
@@ -140,10 +146,10 @@ bool conv1x1_bf16x3(const Act& in, int cin, const TileRow* w, const Act& out, co
       const int nb = std::min(kAccumulators, blocks - b0), co0 = b0 * 16;
       // Whole tiles go straight to the output, a last partial one through `sums`.
       if (rows == 16) {
-        block_group(tiles[i], steps, nb, w + b0 * block_rows, block_rows, op + co0, out.cs);
+        block_group(tiles[i], cin, steps, nb, w + b0 * block_rows, block_rows, op + co0, out.cs);
         if (res || relu) finish(op + co0, out.cs, op, out.cs, rows, co0, nb * 16, rp, rcs, relu);
       } else {
-        block_group(tiles[i], steps, nb, w + b0 * block_rows, block_rows, &sums[0][0], kAccumulators * 16);
+        block_group(tiles[i], cin, steps, nb, w + b0 * block_rows, block_rows, &sums[0][0], kAccumulators * 16);
         finish(&sums[0][0], kAccumulators * 16, op, out.cs, rows, co0, nb * 16, rp, rcs, relu);
       }
     }
