@@ -9,6 +9,8 @@
 
 namespace detect {
 
+struct TileRow;
+
 constexpr int kLanes = 8;
 inline int padded_channels(int c) { return (c + kLanes - 1) / kLanes * kLanes; }
 
@@ -74,6 +76,11 @@ struct KernelSet {
   // missing (null) or cs > 512.
   bool (*dw3_pool_row)(const float* const rows[4], int iw, int cs, int pl, const float* w, const float* bias, float* out,
                        int dw_w, int ox0, int ox1, bool relu) = nullptr;
+  // conv1x1 on AMX tiles in split bfloat16 (null when the CPU or the system lacks them), about
+  // 1e-5 relative from conv1x1; W and biases from pack_conv1x1_bf16x3. False, computing nothing,
+  // unless cin is 16 or a multiple of 32 up to 128 and out.cs a multiple of 16.
+  bool (*conv1x1_bf16x3)(const Act& in, int cin, const TileRow* w, const Act& out, const float* res, int rcs,
+                         bool relu) = nullptr;
   int panel = 8;   // output channels per weight panel of conv1x1 and conv_direct
 };
 

@@ -133,6 +133,11 @@ Network::Packed Network::pack(const Layer& L) const {
     bool head = false;
     for (const Head& h : g_.heads)
       for (const HeadOutput* o : {&h.cls, &h.obj, &h.box, &h.kps}) head |= o->value == L.out;
+    // On AMX tiles, but for 16 -> 16 convs: with so few multiply-adds per pixel, splitting the inputs
+    // costs more than the float kernel's register-resident weights (0.1 ms more at 480 x 272).
+    if (k_->conv1x1_bf16x3 && is_1x1(L) && (L.cin == 16 || L.cin % 32 == 0) && L.cin <= 128 && cs % 16 == 0 &&
+        L.cin * cs > 16 * 16)
+      P.wsplit = pack_conv1x1_bf16x3(L.weights.data(), L.bias.data(), L.cout, L.cin, cs);
     if (int8_ && is_1x1(L) && !head && L.cin <= 512) {
       // [cout/8][ceil(cin/4)][8][4], symmetric per output channel.
       const int groups = padded_channels(L.cin) / 4;
@@ -305,6 +310,7 @@ void Network::conv1x1(const Layer& L, const Packed& P, const Act& in, const Act&
   if (!P.wq.empty() &&
       k_->conv1x1_q8(in, L.cin, P.wq.data(), P.wscale.data(), P.wcomp.data(), P.bias.data(), out, res, rcs, L.relu))
     return;
+  if (!P.wsplit.empty() && k_->conv1x1_bf16x3(in, L.cin, P.wsplit.data(), out, res, rcs, L.relu)) return;
   k_->conv1x1(in, L.cin, P.w.data(), P.bias.data(), out, res, rcs, L.relu ? kRelu : kNoAct);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bf16_split.h"
 #include "graph.h"
 #include "kernels.h"
 
@@ -75,6 +76,7 @@ class Network {
     std::vector<int8_t> wq;          // int8 weights, when the layer runs in integers
     std::vector<float> wscale;
     std::vector<int32_t> wcomp;
+    std::vector<TileRow> wsplit;     // split bfloat16 weights, when the kernels have AMX 1x1 convs
     std::vector<Packed> stages;
   };
   Packed pack(const Layer& layer) const;

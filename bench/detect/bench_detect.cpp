@@ -78,7 +78,7 @@ void BM_NetworkPass(benchmark::State& state) {
   run_pass(state, *net, 384, 640);
   state.SetLabel(std::string(k.name) + (state.range(1) ? " chains" : " layers"));
 }
-BENCHMARK(BM_NetworkPass)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetworkPass)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The same pass with the 1x1 convs in 8-bit integers (VNNI), where the CPU has them.
 void BM_NetworkPassInt8(benchmark::State& state) {

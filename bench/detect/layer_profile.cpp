@@ -2,7 +2,7 @@
 // calling thread, median of several passes) with its multiply-adds and the rate it reaches, the
 // totals per op kind, every stage of the row-streamed chains, then whole passes with layers and
 // with chains.
-//   detect_layer_profile [WIDTH HEIGHT] [--kernels portable|avx2|avx512] [--reps N] [--pass-only]
+//   detect_layer_profile [WIDTH HEIGHT] [--kernels portable|avx2|avx512|avx512+amx] [--reps N] [--pass-only]
 // --pass-only runs one warm-up pass and then one chained pass (N with --reps) and prints nothing
 // else: for profilers and instruction counts, e.g. valgrind --tool=callgrind
 // --toggle-collect='*Network::run(*' (the count covers the warm-up pass too: halve it).
@@ -78,12 +78,19 @@ int main(int argc, char** argv) {
     else sizes.push_back(std::atoi(argv[i]));
   }
   if (sizes.size() == 2) { w = sizes[0]; h = sizes[1]; }
+  // A build by its name, or the first whose name starts with it ("avx512": the float AVX-512 build).
   const detect::KernelSet* k = &detect::best_kernels();
-  for (const detect::KernelSet* s : detect::supported_kernels())
-    if (kernels == s->name || (kernels == "avx512" && std::strncmp(s->name, "avx512", 6) == 0)) k = s;
-  if (!kernels.empty() && std::strncmp(k->name, kernels.c_str(), kernels.size()) != 0) {
-    std::fprintf(stderr, "kernel build %s not supported here\n", kernels.c_str());
-    return 2;
+  if (!kernels.empty()) {
+    const detect::KernelSet* found = nullptr;
+    for (const detect::KernelSet* s : detect::supported_kernels())
+      if (kernels == s->name) found = s;
+    for (const detect::KernelSet* s : detect::supported_kernels())
+      if (!found && std::strncmp(s->name, kernels.c_str(), kernels.size()) == 0) found = s;
+    if (!found) {
+      std::fprintf(stderr, "kernel build %s not supported here\n", kernels.c_str());
+      return 2;
+    }
+    k = found;
   }
   auto layers = detect::load_network(detect::embedded_model(), *k, false, false, nullptr, detect::kLibfacedetectionDigits);
   auto chains = detect::load_network(detect::embedded_model(), *k, true, false, nullptr, detect::kLibfacedetectionDigits);

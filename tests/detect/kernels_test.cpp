@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "detect/bf16_split.h"
 #include "detect/kernels.h"
 
 namespace {
@@ -36,10 +37,14 @@ void expect_close(const std::vector<double>& want, const float* got, int pixels,
     }
 }
 
+// The AMX form (split bfloat16) is checked too where the kernels have it: within a bound on the
+// rounding of its halves, relative to the sum of the magnitudes of the terms. Its cases include more
+// output blocks than it has accumulators (112 channels) and its widest input (128).
 TEST(KernelsTest, Conv1x1MatchesPlainLoops) {
   struct Case { int cin, cout, pixels, res_c; bool relu; } cases[] = {
       {16, 16, 37, 0, false}, {16, 16, 29, 16, true}, {32, 64, 50, 64, true}, {64, 64, 29, 32, true}, {64, 16, 41, 16, false},
-      {8, 24, 19, 8, true},   {24, 40, 23, 24, false}, {3, 8, 5, 0, true},    {72, 80, 33, 80, true}, {64, 64, 1, 0, false}};
+      {8, 24, 19, 8, true},   {24, 40, 23, 24, false}, {3, 8, 5, 0, true},    {72, 80, 33, 80, true}, {64, 64, 1, 0, false},
+      {128, 112, 45, 0, true}, {16, 32, 16, 0, false}};
   for (const detect::KernelSet* k : detect::supported_kernels()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(k->name) + " " + std::to_string(c.cin) + "->" + std::to_string(c.cout) + " x" + std::to_string(c.pixels));
@@ -53,18 +58,38 @@ TEST(KernelsTest, Conv1x1MatchesPlainLoops) {
       for (int co = 0; co < c.cout; ++co) bias[co] = rnd();
       for (int co = 0; co < c.cout; ++co)
         for (int ci = 0; ci < c.cin; ++ci) packed[detect::packed_weight_index(co, ci, c.cin, ocs, k->panel)] = w[(size_t)co * c.cin + ci];
-      std::vector<double> want((size_t)c.pixels * c.cout);
+      std::vector<double> want((size_t)c.pixels * c.cout), magnitude(want.size());
       for (int p = 0; p < c.pixels; ++p)
         for (int co = 0; co < c.cout; ++co) {
-          double s = bias[co];
-          for (int ci = 0; ci < c.cin; ++ci) s += (double)in[(size_t)p * ics + ci] * w[(size_t)co * c.cin + ci];
+          double s = bias[co], m = std::fabs(bias[co]);
+          for (int ci = 0; ci < c.cin; ++ci) {
+            const double t = (double)in[(size_t)p * ics + ci] * w[(size_t)co * c.cin + ci];
+            s += t;
+            m += std::fabs(t);
+          }
           if (co < c.res_c) s += res[(size_t)p * rcs + co];
           want[(size_t)p * c.cout + co] = c.relu ? std::max(s, 0.0) : s;
+          magnitude[(size_t)p * c.cout + co] = m;
         }
+      const detect::Act input{in.data(), 1, c.pixels, ics};
+      const float* residual = c.res_c ? res.data() : nullptr;
       std::vector<float> out((size_t)c.pixels * ocs, NAN);
-      k->conv1x1({in.data(), 1, c.pixels, ics}, c.cin, packed.data(), bias.data(), {out.data(), 1, c.pixels, ocs},
-                 c.res_c ? res.data() : nullptr, rcs, c.relu ? detect::kRelu : detect::kNoAct);
+      k->conv1x1(input, c.cin, packed.data(), bias.data(), {out.data(), 1, c.pixels, ocs}, residual, rcs,
+                 c.relu ? detect::kRelu : detect::kNoAct);
       expect_close(want, out.data(), c.pixels, c.cout, ocs, "conv1x1");
+      if (!k->conv1x1_bf16x3) continue;
+      const bool fits = (c.cin == 16 || c.cin % 32 == 0) && ocs % 16 == 0;
+      const std::vector<detect::TileRow> split = detect::pack_conv1x1_bf16x3(w.data(), bias.data(), c.cout, c.cin, ocs);
+      std::fill(out.begin(), out.end(), NAN);
+      ASSERT_EQ(k->conv1x1_bf16x3(input, c.cin, split.data(), {out.data(), 1, c.pixels, ocs}, residual, rcs, c.relu), fits);
+      if (!fits) continue;
+      for (int p = 0; p < c.pixels; ++p)
+        for (int co = 0; co < c.cout; ++co) {
+          const float g = out[(size_t)p * ocs + co];
+          const double want_v = want[(size_t)p * c.cout + co];
+          ASSERT_LE(std::fabs(g - want_v), 3e-5 * magnitude[(size_t)p * c.cout + co] + 1e-6)
+              << "split bfloat16, pixel " << p << " channel " << co;
+        }
     }
   }
 }
