@@ -65,8 +65,7 @@ bool FrameReadback::Start(const ffgl::FFGLTextureStruct& input, const ffglex::Sc
     ffglex::ScopedSamplerActivation unit0(0);
     ffglex::Scoped2DTextureBinding texture(input.Handle);
     program_.SetInt("inputTexture", 0);
-    program_.Set("maxUV", input.HardwareWidth ? float(input.Width) / float(input.HardwareWidth) : 1.f,
-                 input.HardwareHeight ? float(input.Height) / float(input.HardwareHeight) : 1.f);
+    program_.Set("maxUV", ffgl::MaxU(input), ffgl::MaxV(input));
     quad.Draw();
 
     GLint alignment = 4;

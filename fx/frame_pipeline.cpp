@@ -90,8 +90,8 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
   in.input = host.Handle;
   in.hwW = std::max<int>(1, host.HardwareWidth);
   in.hwH = std::max<int>(1, host.HardwareHeight);
-  in.maxU = host.HardwareWidth ? float(host.Width) / float(host.HardwareWidth) : 1.f;
-  in.maxV = host.HardwareHeight ? float(host.Height) / float(host.HardwareHeight) : 1.f;
+  in.maxU = ffgl::MaxU(host);
+  in.maxV = ffgl::MaxV(host);
 
   const ffgl::FFGLViewportStruct& sdkViewport = GetViewport();
   int fieldH = FieldHeight(static_cast<int>(sdkViewport.width), static_cast<int>(sdkViewport.height));

@@ -128,6 +128,10 @@ struct FFGLTextureStruct {
   uint32_t Handle;                         // GL_TEXTURE_2D name
 };
 
+// The texture coordinates where the used image area ends (1 when the host gives no allocated size).
+inline float MaxU(const FFGLTextureStruct& t) { return t.HardwareWidth ? float(t.Width) / float(t.HardwareWidth) : 1.f; }
+inline float MaxV(const FFGLTextureStruct& t) { return t.HardwareHeight ? float(t.Height) / float(t.HardwareHeight) : 1.f; }
+
 struct ProcessOpenGLStruct {
   uint32_t numInputTextures;
   FFGLTextureStruct** inputTextures;

@@ -104,8 +104,7 @@ ffgl::FFResult Effect::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
   ffglex::ScopedSamplerActivation unit(0);
   ffglex::Scoped2DTextureBinding tex(in.Handle);
   mainShader_.SetInt("inputTexture", 0);
-  mainShader_.Set("maxUV", in.HardwareWidth ? float(in.Width) / float(in.HardwareWidth) : 1.f,
-                  in.HardwareHeight ? float(in.Height) / float(in.HardwareHeight) : 1.f);
+  mainShader_.Set("maxUV", ffgl::MaxU(in), ffgl::MaxV(in));
   quad_.Draw();
   return ffgl::FF_SUCCESS;
 }
