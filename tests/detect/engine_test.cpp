@@ -8,6 +8,7 @@
 
 #include "detect/detector.h"
 #include "detect/graph.h"
+#include "candidate_box.h"
 #include "photo.h"
 
 namespace {
@@ -150,16 +151,7 @@ TEST(EngineTest, Int8ConvMatchesFloatWithinQuantisation) {
   }
 }
 
-Candidate box(float score, float x, float y, float size) {
-  Candidate c;
-  c.score = score;
-  c.x0 = x;
-  c.y0 = y;
-  c.x1 = x + size;
-  c.y1 = y + size;
-  c.kp[0] = x;   // tells the boxes apart
-  return c;
-}
+Candidate box(float score, float x, float y, float size) { return square_candidate(x, y, size, score); }
 
 TEST(EngineTest, IouHasNoPlusOneAndTouchingBoxesDoNotOverlap) {
   EXPECT_FLOAT_EQ(detect::iou(box(1, 0, 0, 10), box(1, 5, 0, 10)), 50.f / 150.f);

@@ -8,25 +8,14 @@
 
 #include "detect/detector.h"
 #include "detect/facedetect_cnn.h"
+#include "candidate_box.h"
 #include "photo.h"
 
 namespace {
 
 using detect::Candidate;
 
-Candidate box(float x, float y, float size, float score) {
-  Candidate c;
-  c.score = score;
-  c.x0 = x;
-  c.y0 = y;
-  c.x1 = x + size;
-  c.y1 = y + size;
-  for (int j = 0; j < 5; ++j) {
-    c.kp[2 * j] = x + size * (j + 1) / 6;
-    c.kp[2 * j + 1] = y + size / 2;
-  }
-  return c;
-}
+Candidate box(float x, float y, float size, float score) { return square_candidate(x, y, size, score); }
 
 std::vector<Candidate> vote(std::vector<std::vector<Candidate>> passes, size_t max_out = 512) {
   detect::VoteScratch scratch;
