@@ -214,8 +214,11 @@ TEST_F(DebrisSimTest, TilesAreCutAtBirthAndKept) {
   }
   Step(Frame(kSolid, field, physics, &motion, 0), nullptr, {0, 1, 0, 1});  // a green picture, no births
   atlas = tiles();
-  for (int i = 0; i < kDebrisPieces; ++i)
-    if (born[i].spawned > 0.5f) EXPECT_EQ(centre(atlas, i).b, 255) << "piece " << i << " keeps its tile";
+  for (int i = 0; i < kDebrisPieces; ++i) {
+    if (born[i].spawned > 0.5f) {
+      EXPECT_EQ(centre(atlas, i).b, 255) << "piece " << i << " keeps its tile";
+    }
+  }
 }
 
 // Water drips off the underside of a part that does not move.
