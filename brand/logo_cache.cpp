@@ -6,6 +6,7 @@
 #include "logo_file.h"
 #include "logo_image.h"
 #include "platform/platform.h"
+#include "sdk/host_log.h"
 #include "sdk/scoped_bindings.h"
 
 namespace brand {
@@ -119,9 +120,23 @@ void LogoState::Update(const std::string& parameterText, double now) {
   stamp_ = stamp;
   release_logo(held_);
   held_ = acquire_logo(path_, stamp_);
+  ReportFailure();
   loaded_ = held_->loaded;
   aspect_ = held_->aspect;
   height_ = held_->height;
+}
+
+void LogoState::ReportFailure() {
+  if (held_->loaded || path_.empty()) {
+    reported_.clear();  // a file that breaks again later is told again
+    return;
+  }
+  if (path_ == reported_) return;
+  reported_ = path_;
+  ffglqs::LogToHost(stamp_ == 0 ? "Glintmask: logo file \"" + path_ + "\" does not exist or cannot be reached"
+                                : "Glintmask: logo file \"" + path_ +
+                                      "\" cannot be read as a picture (PNG, JPEG, BMP, GIF or TGA, under 64 MiB "
+                                      "and 16384 pixels a side)");
 }
 
 void LogoState::Release() {

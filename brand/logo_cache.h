@@ -67,6 +67,10 @@ class LogoState {
   std::string path_;
   int64_t stamp_ = -1;  // never resolved
   double nextCheck_ = 0.0;
+  std::string reported_;  // the file last told to the host's log as unreadable
+
+  // Tells the host's log, once per file, that the resolved file gave no picture.
+  void ReportFailure();
 };
 
 }  // namespace brand

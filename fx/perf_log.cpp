@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/platform.h"
+#include "sdk/host_log.h"
 
 namespace fx {
 
@@ -153,8 +154,26 @@ void PerfRecord::EndFrame(const PerfEnvironment& env, int width, int height, flo
   line.gpuMax = gpuMax_;
   line.cpuMean = cpuTotal_ / std::max(frames_, 1);
   line.cpuMax = cpuMax_;
-  AppendToFile(folder_ + "perf.log", FormatPerfLine(line));  // a line that cannot be written is dropped
+  WriteLine(FormatPerfLine(line));
   Reset(now);
+}
+
+void PerfRecord::WriteLine(const std::string& text) {
+  const std::string path = folder_ + "perf.log";
+  if (AppendToFile(path, text)) {
+    reported_.clear();
+    return;
+  }
+  // The folder the rule gave may not exist yet (FX_PERF sends the log to the first user folder): make
+  // it and try once more. A line that still cannot be written is dropped, and told once per file.
+  std::error_code ec;
+  if (!folder_.empty() && std::filesystem::create_directories(FilePath(folder_), ec) && AppendToFile(path, text)) {
+    reported_.clear();
+    return;
+  }
+  if (path == reported_) return;
+  reported_ = path;
+  ffglqs::LogToHost("Glintmask: cannot write the performance log \"" + path + "\"");
 }
 
 void PerfRecord::Release() {

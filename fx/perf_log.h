@@ -61,6 +61,8 @@ class PerfRecord {
   bool FollowSwitch(const PerfEnvironment& env, double now);
   void Reset(double now);
   void CollectGpuSamples();
+  // Appends one line to folder + "perf.log", making the folder when it is missing.
+  void WriteLine(const std::string& text);
 
   bool active_ = false, queriesCreated_ = false;
   GLuint queries_[8] = {};  // (start, end) per ring slot
@@ -70,6 +72,7 @@ class PerfRecord {
   double cpuTotal_ = 0, cpuMax_ = 0, gpuTotal_ = 0, gpuMax_ = 0;
   int frames_ = 0, gpuSamples_ = 0;
   std::string folder_;
+  std::string reported_;  // the log file last told to the host's log as unwritable
 };
 
 }  // namespace fx

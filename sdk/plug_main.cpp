@@ -20,7 +20,6 @@ std::mutex gMutex;                     // guards the prototype and the info stru
 std::unique_ptr<Plugin> gPrototype;    // parameter definitions for global queries
 PluginInfoStruct gInfo;
 PluginExtendedInfoStruct gExtendedInfo;
-LogCallbackFn gLogCallback = nullptr;
 
 FFMixed UInt(uint32_t v) {
   FFMixed m{};
@@ -101,8 +100,6 @@ FFMixed InstantiateGL(const FFGLViewportStruct* viewport) {
 }
 
 }  // namespace
-
-void SetLogCallback(LogCallbackFn callback) { gLogCallback = callback; }
 
 FFMixed PlugMain(uint32_t code, FFMixed input, void* instanceID) {
   Plugin* instance = static_cast<Plugin*>(instanceID);

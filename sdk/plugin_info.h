@@ -25,7 +25,7 @@ const PluginIdentity& ThisPlugin();
 // The function-code dispatcher behind the exported plugMain.
 ffgl::FFMixed PlugMain(uint32_t functionCode, ffgl::FFMixed inputValue, void* instanceID);
 
-// Stores the host's log callback (never called: the plug-in logs nothing through it).
+// Stores the host's log callback (host_log.h sends to it).
 void SetLogCallback(ffgl::LogCallbackFn callback);
 
 }  // namespace ffglqs

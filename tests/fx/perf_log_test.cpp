@@ -11,6 +11,7 @@
 #include "gl_test.h"
 #include "pass_times.h"
 #include "perf_log.h"
+#include "plugin_info.h"
 
 namespace {
 
@@ -172,13 +173,19 @@ TEST_F(PerfLogTest, WritesALineEveryFiveSeconds) {
   }
 }
 
-// The one file the plug-in writes: when it cannot be written the line is dropped, silently, and the
-// log goes on.
-TEST_F(PerfLogTest, UnwritableLogIsSilent) {
+// What the host's log received (the plug-in tells it what it cannot write).
+std::vector<std::string> gHostLog;
+void CollectHostLog(const char* message) { gHostLog.push_back(message); }
+
+// The one file the plug-in writes: when it cannot be written the line is dropped, the host's log is
+// told once, nothing goes to standard output or error, and the log goes on.
+TEST_F(PerfLogTest, UnwritableLogIsToldOnceAndGoesOn) {
   FakeEnvironment fake;
   fake.Mark(fake.first, true);
   fs::create_directory(fake.first / "perf.log");  // a folder where the file should be
   fake.folders.insert(fake.folders.begin(), (fake.root / "missing" / "OrvelFX").string() + "/");
+  gHostLog.clear();
+  ffglqs::SetLogCallback(CollectHostLog);
   PerfRecord record;
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
@@ -188,27 +195,35 @@ TEST_F(PerfLogTest, UnwritableLogIsSilent) {
       record.EndFrame(fake.env, 64, 36, 1.f, "Test");
     }
   };
-  run(300, 306);
+  run(300, 317);  // three lines due, none written
   EXPECT_TRUE(record.Active());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(gHostLog.size(), 1u);
+  EXPECT_EQ(gHostLog[0], "Glintmask: cannot write the performance log \"" + fake.folders[1] + "perf.log\"");
   fs::remove(fake.first / "perf.log");
-  run(306, 312);
+  run(317, 323);
   record.Release();
+  ffglqs::SetLogCallback(nullptr);
   EXPECT_EQ(fake.Lines(fake.first).size(), 1u) << "logging goes on once the file can be written";
+  EXPECT_EQ(gHostLog.size(), 1u);
+}
 
-  // FX_PERF with a first candidate folder that does not exist
-  FakeEnvironment missing;
-  missing.perfVariable = true;
-  missing.folders = {(missing.root / "missing" / "OrvelFX").string() + "/"};
-  PerfRecord other;
-  for (missing.t = 0; missing.t < 6; missing.t += 0.1) {
-    other.BeginFrame(missing.env);
-    other.EndFrame(missing.env, 64, 36, 1.f, "Test");
+// FX_PERF sends the log to the first candidate folder; when that folder does not exist yet it is made.
+TEST_F(PerfLogTest, VariableMakesTheFirstFolder) {
+  FakeEnvironment fake;
+  fake.perfVariable = true;
+  const fs::path first = fake.root / "documents" / "OrvelFX";
+  fake.folders = {first.string() + "/", fake.second.string() + "/"};
+  PerfRecord record;
+  for (fake.t = 0; fake.t < 6; fake.t += 0.1) {
+    record.BeginFrame(fake.env);
+    record.EndFrame(fake.env, 64, 36, 1.f, "Test");
   }
-  other.Release();
-  EXPECT_TRUE(other.Active());
-  EXPECT_FALSE(fs::exists(missing.root / "missing")) << "no folder is created";
+  record.Release();
+  EXPECT_TRUE(record.Active());
+  EXPECT_EQ(fake.Lines(first).size(), 1u);
+  EXPECT_TRUE(fake.Lines(fake.second).empty());
 }
 
 // Pass timing: one line per 30 frames, the eight passes in order; nothing when off.
