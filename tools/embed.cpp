@@ -1,6 +1,7 @@
 // Turns files into C++ byte arrays so that shaders, fonts and the detector model live in the
 // library's read-only data. Usage: embed OUT.cpp OUT.h NAMESPACE name=path...
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,7 +14,9 @@ static std::string ident(const std::string& name) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 4) { fprintf(stderr, "usage: embed OUT.cpp OUT.h NAMESPACE name=path...\n"); return 2; }
+  const char* usage = "usage: embed OUT.cpp OUT.h NAMESPACE name=path...   files as byte arrays in a C++ namespace\n";
+  if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) { fputs(usage, stdout); return 0; }
+  if (argc < 4) { fputs(usage, stderr); return 2; }
   std::string ns = argv[3];
   FILE* cpp = fopen(argv[1], "wb");
   FILE* hdr = fopen(argv[2], "wb");

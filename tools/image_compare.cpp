@@ -3,6 +3,7 @@
 // Usage: image_compare A.png B.png [max mean difference per channel] [max fraction of visibly different pixels]
 // Exit status 0 when they match, 1 when they do not, 2 when a file cannot be read.
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -10,8 +11,13 @@
 #include "stb_image.h"
 
 int main(int argc, char** argv) {
+  const char* usage = "usage: image_compare A.png B.png [max mean difference] [max visible fraction]\n";
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: image_compare A.png B.png [max mean difference] [max visible fraction]\n");
+    std::fputs(usage, stderr);
     return 2;
   }
   const double max_mean = argc > 3 ? std::atof(argv[3]) : 1.0;

@@ -47,9 +47,29 @@ Photo enlarged(const Photo& src) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [--vote | --model FILE.onnx [--digits D]] [--scale S] [--mirror] [--raw]\n", argv[0]);
+const char kUsage[] =
+    "usage: detect_eval_folder FOLDER [--vote | --model FILE.onnx [--digits D]] [--scale S] [--mirror] [--raw]\n"
+    "Writes the detections in every .jpg and .png of FOLDER as a TSV (image, x, y, w, h, score) on standard\n"
+    "output, for a face-detection scorer.\n"
+    "  --vote          the three voting passes instead of the single one\n"
+    "  --model F       another YuNet ONNX file instead of the embedded one\n"
+    "  --digits D      with --model: round its weights to D significant digits\n"
+    "  --scale S       run over the picture resampled by S (0 < S <= 4)\n"
+    "  --mirror        run over the mirrored picture\n"
+    "  --raw           float boxes and scores (0..1)\n";
+
+int run(int argc, char** argv) {
+  if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(argv[1], ec)) {
+    std::fprintf(stderr, "detect_eval_folder: %s is not a folder\n", argv[1]);
     return 2;
   }
   std::unique_ptr<detect::Network> owned;
@@ -81,7 +101,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     } else {
-      std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+      std::fprintf(stderr, "detect_eval_folder: unknown argument %s (see --help)\n", argv[i]);
       return 2;
     }
   }
@@ -122,4 +142,13 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {  // a folder that cannot be read, a photo that vanished
+    std::fprintf(stderr, "detect_eval_folder: %s\n", e.what());
+    return 1;
+  }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -71,11 +72,34 @@ int main(int argc, char** argv) {
   bool pass_only = false;
   std::string kernels;
   std::vector<int> sizes;
+  const char* usage =
+      "usage: detect_layer_profile [W H] [--kernels NAME] [--reps N] [--pass-only]\n"
+      "Times every stage of the detector over a W x H frame (default 640 x 384) and prints each one's\n"
+      "time and multiply-adds.\n"
+      "  --kernels NAME  a kernel build by name or prefix (portable, avx2, avx512, ...); default: the best\n"
+      "  --reps N        passes to take the least time of\n"
+      "  --pass-only     only the whole chained pass\n";
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--kernels") && i + 1 < argc) kernels = argv[++i];
-    else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--pass-only")) pass_only = true;
-    else sizes.push_back(std::atoi(argv[i]));
+    char* end = nullptr;
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (!std::strcmp(argv[i], "--kernels") && i + 1 < argc) {
+      kernels = argv[++i];
+    } else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) {
+      reps = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--pass-only")) {
+      pass_only = true;
+    } else if (const long v = std::strtol(argv[i], &end, 10); *argv[i] && !*end && v >= 32 && v <= 8192) {
+      sizes.push_back(int(v));
+    } else {
+      std::fprintf(stderr, "detect_layer_profile: unexpected argument %s (sizes from 32 to 8192)\n%s", argv[i], usage);
+      return 2;
+    }
+  }
+  if (sizes.size() == 1 || sizes.size() > 2) {
+    std::fprintf(stderr, "detect_layer_profile: give both W and H\n%s", usage);
+    return 2;
   }
   if (sizes.size() == 2) { w = sizes[0]; h = sizes[1]; }
   // A build by its name, or the first whose name starts with it ("avx512": the float AVX-512 build).

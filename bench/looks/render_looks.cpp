@@ -99,13 +99,20 @@ std::vector<facetest::FaceRecord> Records(const std::vector<std::array<short, 13
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage =
+      "usage: render_looks OUT_DIR WIDTHxHEIGHT PHOTO...   every Style over each photo, PNGs into OUT_DIR\n"
+      "       render_looks --styles                         the Style entries, one a line\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
   if (argc == 2 && std::string(argv[1]) == "--styles") {
     for (const std::string& s : face::kStyles) std::printf("%s\n", s.c_str());
     return 0;
   }
   int w = 0, h = 0;
-  if (argc < 4 || std::sscanf(argv[2], "%dx%d", &w, &h) != 2 || w < 16 || h < 16) {
-    std::fprintf(stderr, "usage: %s OUT_DIR WIDTHxHEIGHT PHOTO...\n", argv[0]);
+  if (argc < 4 || std::sscanf(argv[2], "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
+    std::fputs(usage, stderr);
     return 2;
   }
   setenv("FX_DEMO_CLOCK", "1", 1);  // time follows the host time we set, so every run is the same

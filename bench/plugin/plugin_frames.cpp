@@ -63,12 +63,13 @@ double TimeFrames(benchmark::State& state, const std::string& pluginPath, int wi
 }
 
 bool RunBenchmarksWithGL(int& argc, char** argv) {
+  benchmark::Initialize(&argc, argv);  // answers --help itself
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
   HeadlessGL gl;
   if (!gl.create(4, 1) || !load_gl_entry_points()) {
     std::fprintf(stderr, "no GL context: %s\n", gl.error().c_str());
     return false;
   }
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return true;

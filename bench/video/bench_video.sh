@@ -8,7 +8,17 @@
 # Usage: bench/video/bench_video.sh [SECONDS]   (default 10; the clip is made once in build/bench-video)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+usage="usage: bench/video/bench_video.sh [SECONDS]   renders SECONDS (default 10, whole, 1 to 600) of a generated
+1280x720 30 fps clip through ffmpeg alone and through glintmask-run, and prints frames per second"
+case ${1:-} in
+  -h|--help) echo "$usage"; exit 0 ;;
+esac
 seconds=${1:-10}
+if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ] || [ "$seconds" -gt 600 ] || [ $# -gt 1 ]; then
+  echo "bench_video: unexpected arguments: $*" >&2
+  echo "$usage" >&2
+  exit 2
+fi
 build=$here/build
 work=$build/bench-video
 mkdir -p "$work"
