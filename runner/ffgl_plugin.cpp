@@ -1,8 +1,11 @@
 #include "ffgl_plugin.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
+#include "log_throttle.h"
 #include "plugin_library.h"
 
 using namespace ffgl;
@@ -42,8 +45,15 @@ std::string string_result(FFMixed m) {
   return is_fail_pointer(m.PointerValue) ? std::string() : std::string(static_cast<const char*>(m.PointerValue));
 }
 
+// What the plug-in says through the host's log, on standard error: prefixed, and each distinct
+// message at most once a second.
 void log_from_plugin(const char* message) {
-  if (message) std::fprintf(stderr, "plug-in log: %s\n", message);
+  static std::mutex mutex;  // plug-ins may log from any thread
+  static LogThrottle throttle;
+  if (!message) return;
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  std::lock_guard<std::mutex> lock(mutex);
+  if (throttle.admit(message, now)) std::fprintf(stderr, "plug-in log: %s\n", message);
 }
 
 }  // namespace

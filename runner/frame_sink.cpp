@@ -39,9 +39,13 @@ bool VideoSink::write(Image& frame) {
     }
   }
   // Premultiplied colour is the picture over black; the encoder drops the alpha.
-  if (encoder_.write_all(frame.rgba.data(), frame.rgba.size())) return true;
+  if (encoder_.write_all(frame.rgba.data(), frame.rgba.size())) {
+    ++written_;
+    return true;
+  }
   finish();
   if (error_.empty()) error_ = "ffmpeg stopped reading frames for " + settings_.output;
+  remove_unfinished();
   return false;
 }
 
@@ -51,7 +55,13 @@ bool VideoSink::finish() {
     std::string why = encoder_.last_message();
     error_ = "ffmpeg could not write " + settings_.output + ": " +
              (why.empty() ? "it failed" : plain_names(why, settings_.output));
+    remove_unfinished();
     return false;
   }
   return true;
+}
+
+void VideoSink::remove_unfinished() {
+  // ffmpeg creates the file before its encoder can refuse the first frame.
+  if (written_ == 0 || file_size(settings_.output) == 0) remove_file(settings_.output);
 }

@@ -47,7 +47,11 @@ class VideoSink : public FrameSink {
   bool finish() override;
 
  private:
+  // After a failure: an output that holds no frame is not left behind (nor a 0-byte file).
+  void remove_unfinished();
+
   EncodeSettings settings_;
+  long written_ = 0;  // frames the encoder accepted
   std::string ffmpeg_;
   ChildProcess encoder_;
   bool started_ = false;

@@ -26,13 +26,20 @@ class FrameSource {
   bool exact_total() const { return exact_total_; }
   virtual bool has_audio() const { return false; }
   const std::string& error() const { return error_; }
+  // After the end: the input gave clearly fewer frames than it announced (truncated, damaged).
+  bool ended_early() const { return ended_early_; }
+  // After the end: the last error the decoder reported on the way, empty when there was none.
+  const std::string& decoder_messages() const { return decoder_messages_; }
+  long served() const { return served_; }
 
  protected:
   int width_ = 0, height_ = 0;
   Rational rate_{30, 1};
   long total_ = -1;
   bool exact_total_ = false;
-  std::string error_;
+  long served_ = 0;
+  bool ended_early_ = false;
+  std::string error_, decoder_messages_;
 };
 
 // One picture shown for `frames` frames; with a moving pattern's name, that pattern as it is at each frame.
@@ -44,7 +51,6 @@ class StillSource : public FrameSource {
  private:
   Image picture_;
   std::string moving_pattern_;
-  long served_ = 0;
 };
 
 // Frames decoded by ffmpeg at a constant rate, read as raw RGBA from its standard output.
@@ -62,5 +68,4 @@ class VideoSource : public FrameSource {
   std::string name_;
   Segment segment_;
   bool has_audio_ = false;
-  long served_ = 0;
 };

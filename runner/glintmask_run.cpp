@@ -26,6 +26,7 @@
 #include "media.h"
 #include "param_list.h"
 #include "param_values.h"
+#include "picture_fit.h"
 #include "progress.h"
 #include "run_options.h"
 
@@ -84,9 +85,8 @@ void create_input_texture(int hw, int hh, GLTexture& tex) {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-// Uploads a straight-alpha frame premultiplied into the lower-left corner of the input texture.
+// Uploads a premultiplied frame into the lower-left corner of the input texture.
 void upload_frame(Image& frame, const GLTexture& tex) {
-  premultiply(frame);
   flip_rows(frame);  // GL rows go bottom-up
   glBindTexture(GL_TEXTURE_2D, tex.name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -187,17 +187,23 @@ int run(const RunOptions& o) {
   std::string error;
   int code = 1;
   int out_w = o.width ? o.width : 640, out_h = o.height ? o.height : 360;
-  int hw = 0, hh = 0;
+  int hw = 0, hh = 0;            // the input texture's size
+  int frame_w = 0, frame_h = 0;  // the part of it the picture fills
+  bool fitted = false;
   if (!o.output.empty()) {
     if (std::string why = output_problem(o.output, o.input); !why.empty()) return fail(why);
     if (!(source = open_source(o, media, error, code))) return fail(error, code);
     out_w = o.width ? o.width : source->width();
     out_h = o.height ? o.height : source->height();
-    hw = o.pad_width ? o.pad_width : source->width();
-    hh = o.pad_height ? o.pad_height : source->height();
-    if (hw < source->width() || hh < source->height())
+    // A picture of another shape than --size is fitted here; one of the same shape the plug-in scales.
+    fitted = o.fit != Fit::stretch && long(source->width()) * out_h != long(source->height()) * out_w;
+    frame_w = fitted ? out_w : source->width();
+    frame_h = fitted ? out_h : source->height();
+    hw = o.pad_width ? o.pad_width : frame_w;
+    hh = o.pad_height ? o.pad_height : frame_h;
+    if (hw < frame_w || hh < frame_h)
       return fail("--pad " + std::to_string(hw) + "x" + std::to_string(hh) + " is smaller than the input (" +
-                      std::to_string(source->width()) + "x" + std::to_string(source->height()) + ")",
+                      std::to_string(frame_w) + "x" + std::to_string(frame_h) + ")",
                   2);
     if (!(sink = open_sink(o, *source, media, out_w, out_h, error, code))) return fail(error, code);
   }
@@ -253,11 +259,11 @@ int run(const RunOptions& o) {
       return message.empty() ? 1 : fail(message);
     };
     const Rational rate = source->rate();
-    const ffgl::FFGLTextureStruct texture{uint32_t(source->width()), uint32_t(source->height()), uint32_t(hw),
-                                          uint32_t(hh), input_tex.name};
+    const ffgl::FFGLTextureStruct texture{uint32_t(frame_w), uint32_t(frame_h), uint32_t(hw), uint32_t(hh),
+                                          input_tex.name};
     Progress progress(progress_mode(o), stderr);
     const auto started = std::chrono::steady_clock::now();
-    Image frame, out;
+    Image frame, fitted_frame, out;
     long done = 0;
     catch_stop_signals(on_stop_signal);
     for (long i = 0; !g_stop_signal; ++i) {
@@ -268,6 +274,11 @@ int run(const RunOptions& o) {
       const double offset = double(i) * double(rate.den) / double(rate.num);
       if (o.live)  // a live host gets frames at their rate, not as fast as they can be drawn
         std::this_thread::sleep_until(started + std::chrono::duration<double>(offset));
+      premultiply(frame);
+      if (fitted) {
+        fit_picture(frame, out_w, out_h, o.fit, fitted_frame);
+        std::swap(frame, fitted_frame);
+      }
       upload_frame(frame, input_tex);
 
       const double seconds = o.start + offset;
@@ -296,6 +307,20 @@ int run(const RunOptions& o) {
     progress.finish(done, source->total());
     source->stop();
     if (!sink->finish()) return fail(sink->error());
+    if (!g_stop_signal && (source->ended_early() || !source->decoder_messages().empty())) {
+      // The frames rendered are a complete, playable output either way; say what is missing.
+      std::string what = o.input + (source->ended_early() ? " ended early, at frame " + std::to_string(done) + " of " +
+                                                                std::to_string(source->total()) + " announced"
+                                                          : " had decoding errors");
+      if (!source->decoder_messages().empty()) what += " (ffmpeg: " + source->decoder_messages() + ")";
+      what += "; the " + std::to_string(done) + " frame" + (done == 1 ? "" : "s") + " rendered are in " + o.output;
+      if (source->ended_early() && !o.allow_partial) {
+        plugin.deinstantiate();
+        return fail(what + " (--allow-partial accepts a partial input)");
+      }
+      std::fflush(stdout);
+      std::fprintf(stderr, "glintmask-run: warning: %s\n", what.c_str());
+    }
     if (g_stop_signal) {
       const int signal = g_stop_signal;
       plugin.deinstantiate();
@@ -323,8 +348,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glintmask-run: error: %s (see glintmask-run --help)\n", error.c_str());
     return 2;
   }
-  if (options.help) {
-    std::fputs(run_usage(), stdout);
+  if (options.help || options.version) {
+    std::fputs(options.help ? run_usage() : run_version(), stdout);
     return 0;
   }
   // Read by the plug-in once per process, so set before it is loaded: synchronous detection sees

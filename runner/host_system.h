@@ -19,6 +19,12 @@ bool folder_writable(const std::string& path);
 // True when both paths name the same file: the same existing file (links included) or the same
 // path once made absolute and normalised.
 bool same_file(const std::string& a, const std::string& b);
+// Size in bytes of a regular file; -1 when there is none (a folder, a pipe, nothing).
+long long file_size(const std::string& path);
+// Removes a regular file (nothing else); false when there was none or it stays.
+bool remove_file(const std::string& path);
+// True when `path` names a named pipe (FIFO), socket or device: opening it may block or never end.
+bool is_special_file(const std::string& path);
 // The folder part of a path ("." for a bare file name).
 std::string parent_folder(const std::string& path);
 

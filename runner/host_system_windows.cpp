@@ -62,6 +62,26 @@ bool same_file(const std::string& a, const std::string& b) {
          std::filesystem::weakly_canonical(platform::to_wide(b), ec);
 }
 
+long long file_size(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p(platform::to_wide(path));
+  if (!std::filesystem::is_regular_file(p, ec)) return -1;
+  const auto size = std::filesystem::file_size(p, ec);
+  return ec ? -1 : (long long)size;
+}
+
+bool remove_file(const std::string& path) {
+  std::error_code ec;
+  return file_size(path) >= 0 && std::filesystem::remove(std::filesystem::path(platform::to_wide(path)), ec);
+}
+
+bool is_special_file(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(std::filesystem::path(platform::to_wide(path)), ec);
+  return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
+}
+
 std::string parent_folder(const std::string& path) {
   const std::filesystem::path p(platform::to_wide(path));
   return p.has_parent_path() ? platform::to_utf8(p.parent_path().c_str()) : std::string(".");

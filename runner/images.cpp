@@ -37,6 +37,10 @@ std::string decode_failure(const std::vector<uint8_t>& data, const char* reason)
 }  // namespace
 
 bool load_image(const std::string& path, Image& out, std::string& error) {
+  if (is_special_file(path)) {  // a named pipe or device would block for ever, or never end
+    error = "cannot read image " + path + ": not a file";
+    return false;
+  }
   FILE* f = open_utf8(path, "rb");
   if (!f) {
     error = "cannot read image " + path + ": " + std::strerror(errno);
@@ -52,6 +56,14 @@ bool load_image(const std::string& path, Image& out, std::string& error) {
     return false;
   }
   int w = 0, h = 0, n = 0;
+  // The header first: a small file can claim a picture far larger than the memory it deserves.
+  if (data.size() <= 0x7FFFFFFF && stbi_info_from_memory(data.data(), int(data.size()), &w, &h, &n) &&
+      int64_t(w) * h > kMaxImagePixels) {
+    error = "cannot read image " + path + ": " + std::to_string(w) + "x" + std::to_string(h) +
+            " pixels is more than this program takes (" + std::to_string(kMaxImagePixels >> 20) +
+            " megapixels, such as 8192x8192)";
+    return false;
+  }
   unsigned char* pixels =
       data.size() > 0x7FFFFFFF ? nullptr : stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &n, 4);
   if (!pixels) {

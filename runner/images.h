@@ -10,7 +10,12 @@ struct Image {
   std::vector<uint8_t> rgba;
 };
 
-// Decodes a PNG or JPEG (anything stb_image reads) into straight-alpha RGBA8.
+// The largest picture decoded, in pixels: 256 MiB as RGBA8, before the copies a render makes of it.
+inline constexpr int64_t kMaxImagePixels = int64_t(64) << 20;
+
+// Decodes a PNG or JPEG (anything stb_image reads) into straight-alpha RGBA8. Refuses, with a reason
+// in error, what is not a regular file (a named pipe would block for ever) and pictures over
+// kMaxImagePixels.
 bool load_image(const std::string& path, Image& out, std::string& error);
 
 // Names of the generated test patterns, for --help.

@@ -122,6 +122,7 @@ MediaInfo parse_probe(std::string_view text) {
   int width = 0, height = 0, rotation = 0;
   Rational r_rate, avg_rate;
   long frames = -1;
+  double stream_duration = -1;
   bool video_done = false;
   auto finish_stream = [&] {
     if (type == "audio") info.has_audio = true;
@@ -133,6 +134,7 @@ MediaInfo parse_probe(std::string_view text) {
       // The container's average rate for constant-rate video; the stream's base rate otherwise.
       info.rate = avg_rate.valid() ? avg_rate : r_rate;
       info.frames = frames;
+      info.video_duration = stream_duration;
     }
   };
   size_t pos = 0;
@@ -147,6 +149,7 @@ MediaInfo parse_probe(std::string_view text) {
       width = height = rotation = 0;
       r_rate = avg_rate = {};
       frames = -1;
+      stream_duration = -1;
     } else if (line == "[/STREAM]") {
       finish_stream();
       section.clear();
@@ -158,10 +161,11 @@ MediaInfo parse_probe(std::string_view text) {
       size_t eq = line.find('=');
       if (eq == std::string::npos) continue;
       std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-      if (section == "format" && key == "duration") {
+      if (key == "duration" && !section.empty()) {
         char* end = nullptr;
         double d = std::strtod(value.c_str(), &end);
-        if (end != value.c_str() && !*end && std::isfinite(d) && d >= 0) info.duration = d;
+        if (end != value.c_str() && !*end && std::isfinite(d) && d >= 0)
+          (section == "format" ? info.duration : stream_duration) = d;
       } else if (section == "stream") {
         if (key == "codec_type") type = value;
         if (key == "width") width = std::atoi(value.c_str());
@@ -205,7 +209,7 @@ std::vector<std::string> probe_arguments(const std::string& ffprobe, const Media
   std::vector<std::string> args = {ffprobe, "-hide_banner", "-loglevel", "error"};
   add_input_options(args, in, sequence_rate);
   args.insert(args.end(), {"-show_entries",
-                           "stream=codec_type,width,height,r_frame_rate,avg_frame_rate,nb_frames:"
+                           "stream=codec_type,width,height,r_frame_rate,avg_frame_rate,nb_frames,duration:"
                            "stream_side_data=rotation:format=duration",
                            "-of", "default", input_url(in)});
   return args;
@@ -258,7 +262,11 @@ std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const Enco
     args.insert(args.end(), {"-i", input_url(*s.audio)});
   }
   args.insert(args.end(), {"-map", "0:v:0"});
-  if (audio) args.insert(args.end(), {"-map", "1:a?", "-c:a", "copy"});
+  if (audio) args.insert(args.end(), {"-map", "1:a?", "-c:a", "copy", "-shortest"});
+  // Copied from a --start point, the audio brings the packets since the input's previous key frame,
+  // stamped before 0. A whole MP4 hides them behind an edit list; a fragmented one cannot, so they
+  // are dropped (all but the one that overlaps 0).
+  if (audio && s.segment.start > 0) args.insert(args.end(), {"-bsf:a", "noise=drop='lt((pts+duration)*tb,0)'"});
   const std::string codec = chosen_codec(s);
   if (!codec.empty()) args.insert(args.end(), {"-c:v", codec});
   if (s.crf >= 0)
@@ -267,6 +275,12 @@ std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const Enco
     args.insert(args.end(), {"-crf", "18"});  // visually lossless: a pre-render is not the place to save bits
   const std::string format = chosen_pixel_format(s);
   if (!format.empty()) args.insert(args.end(), {"-pix_fmt", format});
+  const std::string ext = lower_extension(s.output);
+  if ((ext == "mp4" || ext == "mov" || ext == "m4v") && !names_any(s.extra, {"-movflags", "-f"}))
+    // delay_moov: the header waits for the first fragment, so that it can shift the video's start
+    // to 0 as a whole file's does; flush_packets: every fragment reaches the file at once.
+    args.insert(args.end(), {"-movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", "-frag_duration",
+                             "1000000", "-flush_packets", "1"});
   args.insert(args.end(), s.extra.begin(), s.extra.end());
   args.push_back(file_url(s.output));
   return args;

@@ -26,6 +26,7 @@ struct MediaInfo {
   Rational rate;              // the video stream's frame rate
   long frames = -1;           // frames the container declares; -1 when it does not say
   double duration = -1;       // seconds; -1 when unknown
+  double video_duration = -1;  // the video stream's own, when the container gives it; -1 when not
 };
 
 // Reads ffprobe's default output of probe_arguments(): the first video stream, any audio stream.
@@ -84,7 +85,9 @@ std::string chosen_pixel_format(const EncodeSettings& s);
 std::string encoding_problem(const EncodeSettings& s);
 
 // ffmpeg reading raw premultiplied RGBA frames from its standard input and writing the output
-// without alpha (the picture over black).
+// without alpha (the picture over black). Copied audio ends with the video (-shortest), so a render
+// stopped early has no sound running on past its pictures. MP4 and MOV are written fragmented (a
+// fragment a second): the frames written so far stay playable even when every process is killed.
 std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const EncodeSettings& s);
 
 // ffmpeg's message with the file URLs we gave it ("file:clip.mp4") shown as the names the user gave.

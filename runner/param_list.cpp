@@ -20,11 +20,12 @@ std::string default_text(const ParamInfo& p) {
 void print_param_list(std::FILE* out, const PluginInfo& info, const std::vector<ParamInfo>& params) {
   std::fprintf(out, "plug-in \"%s\" id \"%s\", FFGL API %u.%u, version %u.%u, %zu parameters\n", info.name.c_str(),
                info.id.c_str(), info.api_major, info.api_minor, info.version_major, info.version_minor, params.size());
-  std::fprintf(out, "index  name  display  type  default  range  [entries]  group\n");
+  std::fprintf(out, "index  name  display  type  default  range or entries  group\n");
   for (const ParamInfo& p : params) {
     std::string line = std::to_string(p.index) + "  " + p.name + "  " + quoted(p.shown_name()) + "  " +
                        param_type_name(p.type) + "  default=" + default_text(p);
-    if (!p.is_text()) line += "  range=" + format_value(p.min) + ".." + format_value(p.max);
+    // An option's values are its entries' values: the 0..1 range hosts are told says nothing of them.
+    if (!p.is_text() && p.type != ffgl::FF_TYPE_OPTION) line += "  range=" + format_value(p.min) + ".." + format_value(p.max);
     if (p.type == ffgl::FF_TYPE_OPTION) {
       line += "  entries=[";
       for (size_t i = 0; i < p.elements.size(); ++i) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "glintmask_version.h"
+
 namespace {
 
 bool parse_size(const char* text, int& w, int& h) {
@@ -31,9 +33,10 @@ bool parse_positive(const char* text, double& out) {
 
 const char* run_usage() {
   return "usage: glintmask-run PLUGIN.so [--list-params] [--input IN | --pattern NAME] [--output OUT]\n"
-         "                     [--size WxH] [--frames N] [--start T] [--duration T] [--fps F] [--bpm B]\n"
+         "                     [--size WxH] [--fit pad|crop|stretch] [--frames N] [--start T] [--duration T] [--fps F] [--bpm B]\n"
          "                     [--set Name=Value]... [--codec C] [--crf N] [--pad WxH] [--check-state]\n"
-         "                     [--live] [--quiet] [-- ENCODER ARGUMENTS...]\n"
+         "                     [--live] [--quiet] [--allow-partial] [-- ENCODER ARGUMENTS...]\n"
+         "       glintmask-run --help | --version\n"
          "\n"
          "Loads an FFGL 2.x effect plug-in through plugMain, as a VJ host does, on a headless GL context.\n"
          "\n"
@@ -51,6 +54,9 @@ const char* run_usage() {
          "                   unless --codec says otherwise) with the input's audio copied unchanged, or\n"
          "                   another image sequence (frame_%05d.jpg)\n"
          "  --size WxH       output viewport (default: the input's size; 640x360 for a pattern)\n"
+         "  --fit MODE       how a picture of another shape meets --size: pad (default: whole and\n"
+         "                   centred, the rest transparent black, black in video), crop (fills the\n"
+         "                   size, centred, the overhang cut off) or stretch (to the size, out of shape)\n"
          "  --frames N       frames to render (default: all of a video, 1 of a picture or pattern)\n"
          "  --start T        start this far into a video; the clock starts there too (seconds or\n"
          "                   [hh:]mm:ss)\n"
@@ -73,12 +79,20 @@ const char* run_usage() {
          "                   frame's faces are found before it is drawn and the clock follows the frame\n"
          "                   times, so renders repeat exactly\n"
          "  --quiet          no progress line\n"
+         "  --allow-partial  a video input that ends early (decoding errors, or fewer frames than it\n"
+         "                   announced) is a warning and exit status 0; without it, exit status 1\n"
+         "  --version        the version of this program and of the Glintmask release it belongs to\n"
          "\n"
          "Progress goes to standard error: one line redrawn on a terminal, a line every few seconds\n"
          "otherwise. Ctrl-C stops cleanly: the frames rendered so far are a playable file.\n"
          "\n"
          "Exit status: 0 on success, 1 when the plug-in, an input, an output or a frame fails, 2 for a bad\n"
          "command line (options, parameter names and values), 130 when interrupted.\n";
+}
+
+const char* run_version() {
+  return "glintmask-run " GLINTMASK_VERSION "\n"
+         "Glintmask " GLINTMASK_VERSION ", Apache License 2.0\n";
 }
 
 bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error) {
@@ -94,6 +108,16 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
     const char* v = nullptr;
     if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
       o.help = true;
+    } else if (!std::strcmp(a, "--version")) {
+      o.version = true;
+    } else if (!std::strcmp(a, "--allow-partial")) {
+      o.allow_partial = true;
+    } else if (!std::strcmp(a, "--fit")) {
+      if (!(v = value(i, a))) return false;
+      if (!parse_fit(v, o.fit)) {
+        error = std::string("--fit expects pad, crop or stretch, got \"") + v + "\"";
+        return false;
+      }
     } else if (!std::strcmp(a, "--list-params")) {
       o.list_params = true;
     } else if (!std::strcmp(a, "--check-state")) {
@@ -174,7 +198,7 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
       return false;
     }
   }
-  if (o.help) return true;
+  if (o.help || o.version) return true;
   if (o.plugin.empty()) return (error = "no plug-in given"), false;
   if (!o.input.empty() && !o.pattern.empty()) return (error = "give either --input or --pattern, not both"), false;
   if (!o.list_params && o.output.empty()) return (error = "nothing to do: give --list-params or --output"), false;

@@ -4,18 +4,21 @@
 #include <vector>
 
 #include "media.h"
+#include "picture_fit.h"
 
 struct RunOptions {
   std::string plugin;
   bool list_params = false;
   bool check_state = false;
   bool help = false;
+  bool version = false;
   bool live = false;  // host-like run: asynchronous detection, the plug-in's own clock
   bool quiet = false;  // no progress
   std::string input;    // picture, video, image sequence or camera
   std::string pattern;  // generated test pattern (when no input is given)
   std::string output;   // PNG file(s), or anything ffmpeg writes
   int width = 0, height = 0;          // output size; 0 = the input's
+  Fit fit = Fit::pad;                 // how the input meets an output size of another shape
   int pad_width = 0, pad_height = 0;  // hardware size of the input texture; 0 = the image's
   long frames = -1;                   // -1: all of a video, one frame of a still
   double start = 0, duration = -1;    // seconds; -1 = to the end
@@ -26,9 +29,12 @@ struct RunOptions {
   int crf = -1;                           // -1 = the codec's default
   std::vector<std::string> encoder_args;  // everything after "--", for ffmpeg's output
   std::vector<std::string> sets;          // "Name=Value"
+  bool allow_partial = false;             // a video that ends early is a warning, not a failure
 };
 
 // Fills options from argv; false with a one-line reason in error for a malformed command line.
 bool parse_run_options(int argc, char** argv, RunOptions& options, std::string& error);
 
 const char* run_usage();
+// "glintmask-run VERSION" and the line after it.
+const char* run_version();

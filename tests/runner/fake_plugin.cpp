@@ -266,6 +266,7 @@ FFMixed dispatch(uint32_t code, FFMixed input, void* id) {
       delete in;
       return uint_result(FF_SUCCESS);
     case FF_PROCESS_OPENGL:
+      if (g_log) g_log("fake: frame drawn");  // every frame: the host shows it at most once a second
       return uint_result(process(in, static_cast<const ProcessOpenGLStruct*>(input.PointerValue)));
     case FF_SET_PARAMETER:
       return uint_result(set_parameter(in, static_cast<const SetParameterStruct*>(input.PointerValue)));

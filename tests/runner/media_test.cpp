@@ -55,9 +55,9 @@ TEST(MediaTest, RatesAndTimesFromTheCommandLine) {
 
 TEST(MediaTest, ProbeReportsTheFirstVideoStreamAsDecoded) {
   const char* report =
-      "[STREAM]\ncodec_type=audio\nr_frame_rate=0/0\navg_frame_rate=0/0\nnb_frames=95\n[/STREAM]\n"
+      "[STREAM]\ncodec_type=audio\nr_frame_rate=0/0\navg_frame_rate=0/0\nnb_frames=95\nduration=10.01\n[/STREAM]\n"
       "[STREAM]\ncodec_type=video\nwidth=1920\nheight=1080\nr_frame_rate=30000/1001\navg_frame_rate=30000/1001\n"
-      "nb_frames=300\n[SIDE_DATA]\nrotation=-90\n[/SIDE_DATA]\n[/STREAM]\n"
+      "nb_frames=300\nduration=N/A\nduration=9.999\n[SIDE_DATA]\nrotation=-90\n[/SIDE_DATA]\n[/STREAM]\n"
       "[STREAM]\ncodec_type=video\nwidth=320\nheight=240\nr_frame_rate=5/1\navg_frame_rate=5/1\n[/STREAM]\n"
       "[FORMAT]\nduration=10.010000\n[/FORMAT]\n";
   MediaInfo info = parse_probe(report);
@@ -68,6 +68,7 @@ TEST(MediaTest, ProbeReportsTheFirstVideoStreamAsDecoded) {
   EXPECT_EQ(info.rate.text(), "30000/1001");
   EXPECT_EQ(info.frames, 300);
   EXPECT_DOUBLE_EQ(info.duration, 10.01);
+  EXPECT_DOUBLE_EQ(info.video_duration, 9.999);  // the video stream's, not the audio's
 
   // An image sequence: no frame count; variable-rate video: the stream's base rate.
   info = parse_probe(
@@ -134,6 +135,47 @@ TEST(MediaTest, FileNamesReachFfmpegAsFiles) {
   EXPECT_NE(std::find(args.begin(), args.end(), "file:-x; rm -rf a:b.mp4"), args.end());
   EXPECT_NE(std::find(args.begin(), args.end(), "1:a?"), args.end());
   EXPECT_EQ(plain_names("file:-out.mp4: Permission denied", "-out.mp4"), "-out.mp4: Permission denied");
+}
+
+// MP4 and MOV are written in fragments (playable after a crash of every process) unless the user
+// chooses their own flags; copied audio ends with the video.
+TEST(MediaTest, FragmentedMp4AndAudioThatEndsWithTheVideo) {
+  auto has = [](const std::vector<std::string>& args, const char* a) {
+    return std::find(args.begin(), args.end(), a) != args.end();
+  };
+  struct Case {
+    const char* output;
+    std::vector<std::string> extra;
+    bool fragmented;
+  };
+  const Case cases[] = {
+      {"a.mp4", {}, true},
+      {"a.MOV", {}, true},
+      {"a.m4v", {}, true},
+      {"a.mkv", {}, false},
+      {"f_%03d.png", {}, false},
+      {"a.mp4", {"-movflags", "+faststart"}, false},
+  };
+  const MediaInput in = classify_input("in.mp4");
+  for (const Case& c : cases) {
+    EncodeSettings s;
+    s.output = c.output;
+    s.extra = c.extra;
+    s.width = 64;
+    s.height = 48;
+    s.rate = {25, 1};
+    const std::vector<std::string> args = encoder_arguments("ffmpeg", s);
+    EXPECT_EQ(has(args, "+frag_keyframe+empty_moov+delay_moov+default_base_moof"), c.fragmented) << c.output;
+    EXPECT_EQ(has(args, "-frag_duration"), c.fragmented) << c.output;
+    EXPECT_EQ(has(args, "-flush_packets"), c.fragmented) << c.output;
+    EXPECT_FALSE(has(args, "-shortest")) << "no audio, nothing to cut";
+    s.audio = &in;
+    const bool audio = std::string(c.output).find('%') == std::string::npos;
+    EXPECT_EQ(has(encoder_arguments("ffmpeg", s), "-shortest"), audio) << c.output;
+    EXPECT_FALSE(has(encoder_arguments("ffmpeg", s), "-bsf:a")) << "from the start nothing is dropped";
+    s.segment.start = 1.5;  // from a start point, the packets before it are
+    EXPECT_EQ(has(encoder_arguments("ffmpeg", s), "-bsf:a"), audio) << c.output;
+  }
 }
 
 TEST(MediaTest, CodecAndPixelFormatFollowTheContainerUnlessGiven) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,13 @@ int RunnerBase::shell(const std::string& command) {
 }
 
 RunResult RunnerBase::run(const std::vector<std::string>& args, const std::string& env, int timeout) {
-  std::string cmd = "env " + (env.empty() ? std::string() : quote(env) + " ") + "/usr/bin/timeout -s KILL " +
+  std::string cmd = "env ";
+  for (size_t at = 0; at < env.size();) {  // "NAME=value NAME=value": values without spaces
+    const size_t end = std::min(env.find(' ', at), env.size());
+    if (end > at) cmd += quote(env.substr(at, end - at)) + " ";
+    at = end + 1;
+  }
+  cmd += "/usr/bin/timeout -s KILL " +
                     std::to_string(timeout) + " " + quote(RUNNER_PATH);
   for (const std::string& a : args) cmd.append(" ").append(quote(a == "$FAKE" ? FAKE_PLUGIN_PATH : a));
   cmd.append(" >").append(quote(dir_ + "stdout.txt")).append(" 2>").append(quote(dir_ + "stderr.txt"));

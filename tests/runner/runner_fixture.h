@@ -30,8 +30,8 @@ class RunnerBase : public ::testing::Test {
   static void SetUpTestSuite();
   static void TearDownTestSuite();
 
-  // Runs glintmask-run with `args` ("$FAKE" stands for the fake plug-in) and "NAME=value" entries
-  // added to the environment; a run that hangs is killed after `timeout` seconds (code 124).
+  // Runs glintmask-run with `args` ("$FAKE" stands for the fake plug-in) and the "NAME=value" entries
+  // of `env` (separated by spaces) added to the environment; a run that hangs is killed after `timeout` seconds (code 124).
   static RunResult run(const std::vector<std::string>& args, const std::string& env = "", int timeout = 300);
   // Runs a shell command line (test tools such as ffmpeg); its exit code.
   static int shell(const std::string& command);

@@ -1,11 +1,14 @@
 // glintmask-run driven as a VJ host would be used: the real binary loading a hand-written FFGL
 // effect (fake_plugin.cpp), checking its listing, rendered pixels, parameter setting and failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "log_throttle.h"
 #include "runner_fixture.h"
 #include "stb_image_write.h"
 
@@ -33,8 +36,8 @@ TEST_F(RunnerTest, ListsWhatTheHostSeesOfEveryParameter) {
   ASSERT_EQ(r.code, 0) << r.err;
   const std::vector<std::string> expected = {
       "plug-in \"Fake Tint\" id \"FKTN\", FFGL API 2.1, version 1.0, 5 parameters",
-      "index  name  display  type  default  range  [entries]  group",
-      "0  Tint  \"Tint Colour\"  option  default=0.75 (\"White\")  range=0..1  "
+      "index  name  display  type  default  range or entries  group",
+      "0  Tint  \"Tint Colour\"  option  default=0.75 (\"White\")  "
       "entries=[0:\"Red\"=0, 1:\"Green\"=0.25, 2:\"Blue\"=0.5, 3:\"White\"=0.75]  group=\"Look\"",
       "1  Gain  \"Gain\"  standard  default=1  range=0..2  group=\"Look\"",
       "2  Invert  \"Invert\"  boolean  default=off  range=0..1  group=\"\"",
@@ -120,15 +123,40 @@ TEST_F(RunnerTest, RendersTheInputThroughThePlugin) {
   }
 }
 
-TEST_F(RunnerTest, OutputSizeIsTheViewport) {
-  RunResult r = run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "big.png", "--size", "8x6"});
+// --size is the viewport; a picture of another shape keeps its shape (pad, crop) unless stretched.
+TEST_F(RunnerTest, OutputSizeIsTheViewportAndThePictureKeepsItsShape) {
+  auto pixel = [](const Picture& p, int x, int y) { return std::vector<uint8_t>(p.at(x, y), p.at(x, y) + 4); };
+  auto input = [](int x, int y) { return std::vector<uint8_t>(kInput[y][x], kInput[y][x] + 4); };
+  const std::vector<uint8_t> transparent = {0, 0, 0, 0};
+  // 4x2 into 8x6: stretched, the corners are the input's corners.
+  RunResult r = run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "big.png", "--size", "8x6", "--fit",
+                     "stretch"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("fake: instantiate 8x6"), std::string::npos);
   Picture out = read_png(dir_ + "big.png");
   ASSERT_EQ(out.w, 8);
   ASSERT_EQ(out.h, 6);
-  EXPECT_EQ(std::vector<uint8_t>(out.at(0, 0), out.at(0, 0) + 4), std::vector<uint8_t>(kInput[0][0], kInput[0][0] + 4));
-  EXPECT_EQ(std::vector<uint8_t>(out.at(7, 5), out.at(7, 5) + 4), std::vector<uint8_t>(kInput[1][3], kInput[1][3] + 4));
+  EXPECT_EQ(pixel(out, 0, 0), input(0, 0));
+  EXPECT_EQ(pixel(out, 7, 5), input(3, 1));
+  // Padded (the default): 8x4 in the middle, a transparent row above and below.
+  r = run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "big.png", "--size", "8x6"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  out = read_png(dir_ + "big.png");
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_EQ(pixel(out, x, 0), transparent) << x;
+    EXPECT_EQ(pixel(out, x, 5), transparent) << x;
+  }
+  EXPECT_EQ(pixel(out, 0, 1), input(0, 0));
+  EXPECT_EQ(pixel(out, 7, 4), input(3, 1));
+  // Cropped: 12x6 scaled, the middle 8 columns shown; no transparent row.
+  r = run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "big.png", "--size", "8x6", "--fit", "crop"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  out = read_png(dir_ + "big.png");
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_NE(out.at(x, 0)[3], 0) << x;
+    EXPECT_NE(out.at(x, 5)[3], 0) << x;
+  }
+  EXPECT_EQ(run({"$FAKE", "--input", dir_ + "input.png", "--output", dir_ + "big.png", "--fit", "squash"}).code, 2);
 }
 
 TEST_F(RunnerTest, FramesCarryHostTimeAndBeatAndNumberedFiles) {
@@ -182,7 +210,20 @@ TEST_F(RunnerTest, FailsWithOneClearLine) {
     return a;
   };
   const std::vector<std::string> render = {"$FAKE", "--input", img, "--output", out};
+  // A named pipe nobody writes to, and a PNG whose header claims 16000x16000 pixels (1 GB decoded).
+  const std::string fifo = dir_ + "pipe.png", huge = dir_ + "huge.png";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    const uint8_t header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                              0,    0,   0x3E, 0x80, 0, 0, 0x3E, 0x80, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+    std::ofstream(huge, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+  }
   const Case cases[] = {
+      {"named pipe as a picture", "", "cannot read image " + fifo + ": not a file", 1,
+       {"$FAKE", "--input", fifo, "--output", out}},
+      {"picture over the memory budget", "", "16000x16000 pixels is more than this program takes", 1,
+       {"$FAKE", "--input", huge, "--output", out}},
       {"missing plug-in", "", "cannot open shared object file", 1, {dir_ + "nothere.so", "--list-params"}},
       {"no plugMain", "", "(no plugMain): ", 1, {NOT_A_PLUGIN_PATH, "--list-params"}},
       {"API 1", "FAKE_PLUGIN_MODE=old-api", "uses FFGL API 1.0; version 2 or later is needed", 1, list},
@@ -293,6 +334,35 @@ TEST_F(RunnerTest, OfflineRendersSetSynchronousDetectionAndTheFrameClock) {
   }
 }
 
+// A logo the user named and the plug-in cannot show is told once through the host's log, which the
+// headless host prints; the frames are still drawn. An unwritable performance log is told the same way.
+TEST_F(RunnerTest, TheFaceEffectTellsTheHostsLogWhatItCannotDo) {
+  std::ofstream(dir_ + "not_a_logo.png") << "plain text, not a picture";
+  const std::string blocked = dir_ + "blocked_home";
+  std::ofstream(blocked) << "a file where the user folder should be";
+  struct Case {
+    std::string logo, env, message;
+  };
+  const Case cases[] = {
+      {dir_ + "no_logo.png", "", "Glintmask: logo file \"" + dir_ + "no_logo.png\" does not exist or cannot be reached"},
+      {dir_ + "not_a_logo.png", "", "Glintmask: logo file \"" + dir_ + "not_a_logo.png\" cannot be read as a picture"},
+      {"", "FX_PERF=1 XDG_CONFIG_HOME=/nonexistent HOME=" + blocked,
+       "Glintmask: cannot write the performance log \"" + blocked + "/Documents/OrvelFX/perf.log\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {GLINTMASK_PLUGIN_PATH, "--pattern", "gray", "--size", "32x18", "--duration", "6",
+                                     "--fps", "2", "--output", dir_ + "told_%02d.png"};
+    if (!c.logo.empty()) args.insert(args.end(), {"--set", "Logo=" + c.logo});
+    if (!c.env.empty()) args.push_back("--live");  // frames paced at 2 per second: the log is due after 5 s
+    RunResult r = run(args, c.env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(exists(dir_ + "told_12.png"));
+    size_t told = 0;
+    for (const std::string& l : lines(r.err)) told += l.rfind("plug-in log: " + c.message, 0) == 0;
+    EXPECT_EQ(told, 1u) << r.err;
+  }
+}
+
 // The face effect's grain and fades follow its clock: two renders of the same frames repeat bit for bit.
 TEST_F(RunnerTest, TheFaceEffectRendersRepeatExactly) {
   std::vector<std::string> files[2];
@@ -311,6 +381,44 @@ TEST_F(RunnerTest, TheFaceEffectRendersRepeatExactly) {
     EXPECT_TRUE(files[0][f] == files[1][f]) << "frame " << f + 1;
   }
   EXPECT_NE(files[0][0], files[0][2]) << "the effect moves over time";
+}
+
+// What a plug-in says through the host's log is shown, each distinct message at most once a second.
+TEST(LogThrottleTest, EachMessageAtMostOnceASecond) {
+  LogThrottle t;
+  EXPECT_TRUE(t.admit("a", 10.0));
+  EXPECT_FALSE(t.admit("a", 10.5));
+  EXPECT_TRUE(t.admit("b", 10.5));
+  EXPECT_FALSE(t.admit("a", 10.99));
+  EXPECT_TRUE(t.admit("a", 11.0));
+  EXPECT_FALSE(t.admit("a", 11.2));
+  // Ever-new messages are all shown, and the memory of old ones stays bounded.
+  for (int i = 0; i < 10000; ++i) ASSERT_TRUE(t.admit("n" + std::to_string(i), 20.0 + i * 0.01)) << i;
+  EXPECT_FALSE(t.admit("n9999", 120.0));
+}
+
+TEST_F(RunnerTest, ShowsThePluginsLogWithoutFlooding) {
+  const auto started = std::chrono::steady_clock::now();
+  RunResult r = run({"$FAKE", "--pattern", "gray", "--size", "8x8", "--frames", "40", "--output", dir_ + "log_%d.png"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_EQ(r.code, 0) << r.err;
+  size_t shown = 0;
+  for (const std::string& l : lines(r.err)) shown += l == "plug-in log: fake: frame drawn";
+  EXPECT_GE(shown, 1u);
+  EXPECT_LE(shown, size_t(seconds) + 1) << "40 frames in " << seconds << " s";
+}
+
+TEST_F(RunnerTest, VersionIsTheRelease) {
+  RunResult r = run({"--version"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string version = read_file(GLINTMASK_SOURCE_DIR "/VERSION");
+  version.erase(version.find_last_not_of("\n") + 1);
+  EXPECT_EQ(lines(r.out).at(0), "glintmask-run " + version);
+  // The plug-in reports the same major.minor to hosts.
+  r = run({GLINTMASK_PLUGIN_PATH, "--list-params"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string major_minor = version.substr(0, version.rfind('.'));
+  EXPECT_NE(r.out.find("version " + major_minor + ", "), std::string::npos) << lines(r.out).at(0);
 }
 
 }  // namespace

@@ -102,6 +102,51 @@ class VideoRunTest : public RunnerBase {
     return sum / double(a.w * a.h);
   }
 
+  // Seconds of the first video and the first audio stream (-1 when missing).
+  static std::pair<double, double> stream_durations(const std::string& file) {
+    const std::string report =
+        capture("ffprobe -v error -show_entries stream=codec_type,duration -of compact=nk=1 " + quote(file));
+    double video = -1, audio = -1;
+    for (const std::string& l : lines(report)) {
+      const double d = std::atof(l.substr(l.rfind('|') + 1).c_str());
+      if (l.find("|video|") != std::string::npos && video < 0) video = d;
+      if (l.find("|audio|") != std::string::npos && audio < 0) audio = d;
+    }
+    return {video, audio};
+  }
+
+  // Starts glintmask-run with `args` in the background, its output in NAME.out and NAME.err.
+  static pid_t start(std::vector<std::string> args, const std::string& name) {
+    args.insert(args.begin(), RUNNER_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir_ + name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir_ + name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Waits until the background run has drawn `frames` frames (or a minute has passed).
+  static size_t wait_for_frames(const std::string& name, size_t frames) {
+    size_t drawn = 0;
+    for (int i = 0; i < 1200 && (drawn = frame_lines(read_file(dir_ + name + ".out")).size()) < frames; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return drawn;
+  }
+
+  // The processes whose parent is `pid` (ffmpeg children run in process groups of their own).
+  static std::vector<pid_t> children(pid_t pid) {
+    std::vector<pid_t> found;
+    for (const std::string& line : lines(capture("ps -o pid= --ppid " + std::to_string(pid))))
+      if (int child = std::atoi(line.c_str())) found.push_back(child);
+    return found;
+  }
+
   static std::vector<std::string> frame_lines(const std::string& out) {
     std::vector<std::string> r;
     for (const std::string& l : lines(out))
@@ -264,6 +309,8 @@ TEST_F(VideoRunTest, BadInputsFailWithOneClearLine) {
       {"ffmpeg not installed", {"--input", clip_}, "cannot find ffprobe on PATH", "PATH=/nonexistent"},
       {"ffmpeg not installed, pattern in", {"--pattern", "bars"}, "cannot find ffmpeg on PATH", "PATH=/nonexistent"},
       {"encoder refuses", {"--input", clip_, "--", "-c:v", "nonesuch"}, "ffmpeg could not write " + out},
+      // ffmpeg has made the file by the time the encoder refuses its first frame.
+      {"bad encoder argument", {"--input", clip_, "--", "-preset", "nonsense"}, "ffmpeg could not write " + out},
   };
   for (const Case& c : cases) {
     std::remove(out.c_str());
@@ -275,6 +322,7 @@ TEST_F(VideoRunTest, BadInputsFailWithOneClearLine) {
     ASSERT_EQ(own.size(), 1u) << c.what << "\n" << r.err;
     EXPECT_EQ(own[0].rfind("glintmask-run: error: ", 0), 0u) << c.what;
     EXPECT_NE(own[0].find(c.message), std::string::npos) << c.what << "\n" << own[0];
+    EXPECT_FALSE(exists(out)) << c.what << ": an output without a frame is not left behind";
   }
   EXPECT_EQ(read_file(clip_).size() > 10000, true) << "the input survived";
 }
@@ -298,24 +346,14 @@ TEST_F(VideoRunTest, FileNamesWithShellCharactersAreOnlyNames) {
 TEST_F(VideoRunTest, CtrlCStopsCleanlyWithAPlayableFile) {
   const std::string in = dir_ + "long.mp4", out = dir_ + "stopped.mp4";
   ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=60 "
-                  "-c:v libx264 -preset ultrafast -pix_fmt yuv420p " +
+                  "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 "
+                  "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac " +
                   quote(in)),
             0);
   // --live paces the frames at 10 fps, so the render is still going when Ctrl-C comes.
-  std::vector<std::string> args = {RUNNER_PATH, FAKE_PLUGIN_PATH, "--input", in, "--output", out, "--live"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "ctrlc.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "ctrlc.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  // Wait for a few frames to be rendered.
-  for (int i = 0; i < 600 && frame_lines(read_file(dir_ + "ctrlc.out")).size() < 5; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const pid_t pid = start({FAKE_PLUGIN_PATH, "--input", in, "--output", out, "--live"}, "ctrlc");
+  ASSERT_GT(pid, 0);
+  wait_for_frames("ctrlc", 5);
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -328,6 +366,66 @@ TEST_F(VideoRunTest, CtrlCStopsCleanlyWithAPlayableFile) {
   EXPECT_EQ(p.frames, int(rendered));
   EXPECT_EQ(capture("ffmpeg -nostdin -v error -i " + quote(out) + " -f null - 2>&1"), "") << "decodes without errors";
   EXPECT_NE(read_file(dir_ + "ctrlc.err").find("glintmask-run: interrupted after "), std::string::npos);
+  // The copied sound stops with the pictures instead of running on for the rest of the minute.
+  const auto [video, audio] = stream_durations(out);
+  EXPECT_NEAR(video, rendered / 10.0, 0.01);
+  EXPECT_GT(audio, 0);
+  EXPECT_NEAR(audio, video, 0.3);
+}
+
+// Killed outright, host and encoder alike: the MP4 written so far still plays (it is written in
+// one-second fragments; the encoder holds back about 40 frames while it looks ahead).
+TEST_F(VideoRunTest, AKilledRenderLeavesAPlayableMp4) {
+  const std::string in = dir_ + "long_silent.mp4", out = dir_ + "killed.mp4";
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=60 "
+                  "-c:v libx264 -preset ultrafast -pix_fmt yuv420p " +
+                  quote(in)),
+            0);
+  const pid_t pid = start({FAKE_PLUGIN_PATH, "--input", in, "--output", out, "--live"}, "killed");
+  ASSERT_GT(pid, 0);
+  ASSERT_GE(wait_for_frames("killed", 70), 70u);
+  const std::vector<pid_t> ffmpeg = children(pid);
+  ASSERT_FALSE(ffmpeg.empty());
+  for (pid_t child : ffmpeg) kill(child, SIGKILL);  // the encoder first, so it never finishes the file
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  const Probe p = probe(out);
+  EXPECT_GE(p.frames, 10) << "at least the first one-second fragment";
+  EXPECT_EQ(p.width, 64);
+}
+
+// A truncated input (its index at the front, so it opens) decodes to fewer frames than it announces:
+// an error naming the frame reached, exit status 1 and a playable output of those frames, or with
+// --allow-partial a warning and status 0.
+TEST_F(VideoRunTest, AnInputThatEndsEarlyIsAnErrorUnlessAllowed) {
+  const std::string whole = dir_ + "front_index.mp4", cut = dir_ + "cut.mp4", out = dir_ + "partial.mp4";
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -i " + quote(clip_) + " -c copy -movflags +faststart " + quote(whole)), 0);
+  const std::string bytes = read_file(whole);
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 45 / 100);
+  for (bool allow : {false, true}) {
+    std::vector<std::string> args = {"$FAKE", "--input", cut, "--output", out};
+    if (allow) args.push_back("--allow-partial");
+    RunResult r = run(args, "", 60);
+    EXPECT_EQ(r.code, allow ? 0 : 1) << r.err;
+    const std::vector<std::string> own = own_lines(r.err);
+    ASSERT_EQ(own.size(), 1u) << r.err;
+    const size_t drawn = frame_lines(r.out).size();
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LT(drawn, 20u);
+    EXPECT_EQ(own[0].rfind(allow ? "glintmask-run: warning: " : "glintmask-run: error: ", 0), 0u) << own[0];
+    EXPECT_NE(own[0].find(cut + " ended early, at frame " + std::to_string(drawn) + " of 20 announced"),
+              std::string::npos)
+        << own[0];
+    EXPECT_NE(own[0].find("are in " + out), std::string::npos) << own[0];
+    EXPECT_EQ(own[0].find("--allow-partial") != std::string::npos, !allow) << own[0];
+    EXPECT_EQ(probe(out).frames, int(drawn)) << "the frames rendered stay playable";
+  }
+  // The whole file is no warning at all.
+  RunResult r = run({"$FAKE", "--input", whole, "--output", out}, "", 60);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(own_lines(r.err).empty()) << r.err;
 }
 
 }  // namespace
