@@ -270,8 +270,10 @@ TEST_F(RunnerTest, FailsWithOneClearLine) {
        with(render, {"--check-state"})},
   };
   for (const Case& c : cases) {
+    std::remove(out.c_str());
     RunResult r = run(c.args, c.env);
     EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
+    EXPECT_FALSE(exists(out)) << c.what << ": a failed render leaves no output";
     std::vector<std::string> own = own_lines(r.err);
     ASSERT_EQ(own.size(), 1u) << c.what << "\n" << r.err;
     EXPECT_EQ(own[0].rfind("glintmask-run: error: ", 0), 0u) << c.what;
