@@ -31,11 +31,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The Windows cross-build and its tests under Wine (scripts/test-windows.sh), only when asked for with
-# GLINTMASK_WINDOWS=1 (CI sets it): large packages that the plain build does not need. Wine's
-# recommended extras (fonts, sound, Mono and Gecko installers) are not needed either.
+# GLINTMASK_WINDOWS=1 (CI sets it): large packages that the plain build does not need, and zip for the
+# release archives. Wine's recommended extras (fonts, sound, Mono and Gecko installers) are not needed.
 if [ "${GLINTMASK_WINDOWS:-}" = 1 ]; then
   windows_missing=()
-  for p in g++-mingw-w64-x86-64-posix wine wine64 xvfb; do
+  for p in g++-mingw-w64-x86-64-posix wine wine64 xvfb zip unzip; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || windows_missing+=("$p")
   done
   if [ ${#windows_missing[@]} -gt 0 ]; then
