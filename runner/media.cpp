@@ -287,6 +287,10 @@ std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const Enco
 }
 
 std::string plain_names(std::string message, const std::string& name) {
+  if (message.rfind('[', 0) == 0) {
+    const size_t at = message.find(" @ 0x"), end = message.find("] ");
+    if (at != std::string::npos && end != std::string::npos && at < end) message.erase(0, end + 2);
+  }
   const std::string url = file_url(name);
   for (size_t at = message.find(url); at != std::string::npos; at = message.find(url, at + name.size()))
     message.replace(at, url.size(), name);

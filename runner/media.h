@@ -90,5 +90,6 @@ std::string encoding_problem(const EncodeSettings& s);
 // fragment a second): the frames written so far stay playable even when every process is killed.
 std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const EncodeSettings& s);
 
-// ffmpeg's message with the file URLs we gave it ("file:clip.mp4") shown as the names the user gave.
+// ffmpeg's message with the file URLs we gave it ("file:clip.mp4") shown as the names the user gave,
+// and without the "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55e4767a8940] " that names its internal context.
 std::string plain_names(std::string message, const std::string& name);

@@ -135,6 +135,9 @@ TEST(MediaTest, FileNamesReachFfmpegAsFiles) {
   EXPECT_NE(std::find(args.begin(), args.end(), "file:-x; rm -rf a:b.mp4"), args.end());
   EXPECT_NE(std::find(args.begin(), args.end(), "1:a?"), args.end());
   EXPECT_EQ(plain_names("file:-out.mp4: Permission denied", "-out.mp4"), "-out.mp4: Permission denied");
+  EXPECT_EQ(plain_names("[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55e4767a8940] stream 0, offset 0x8c0f: partial file", "a.mp4"),
+            "stream 0, offset 0x8c0f: partial file");
+  EXPECT_EQ(plain_names("[a] b] c", "a.mp4"), "[a] b] c");
 }
 
 // MP4 and MOV are written in fragments (playable after a crash of every process) unless the user
