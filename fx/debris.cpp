@@ -69,8 +69,8 @@ const RenderTarget* DebrisLayer::Prepare(int w, int h) {
   return image_;
 }
 
-void DebrisLayer::Run(const DebrisFrame& f, const ffglex::ScreenQuad& quad) {
-  if (!image_) return;
+bool DebrisLayer::Run(const DebrisFrame& f, const ffglex::ScreenQuad& quad) {
+  if (!image_) return false;
   const DebrisMaterial& m = kDebrisMaterials[f.materialRow];
   float aspect = image_->height >= 1 ? float(image_->width) / float(image_->height) : 1.7778f;
   clock_ = AdvanceParticleClock(clock_, f.dt);
@@ -78,8 +78,9 @@ void DebrisLayer::Run(const DebrisFrame& f, const ffglex::ScreenQuad& quad) {
   Simulate(f, m, aspect, DebrisSeed(frameCounter_), quad);
   CaptureTiles(aspect, quad);
   cur_ ^= 1;
-  Composite(f, m, aspect, quad);
+  const bool drawn = Composite(f, m, aspect, quad);
   image_ = nullptr;
+  return drawn;
 }
 
 void DebrisLayer::Simulate(const DebrisFrame& f, const DebrisMaterial& m, float aspect, float seed,
@@ -164,7 +165,7 @@ void DebrisLayer::SetPieceView(ffglex::ShaderProgram& p, const DebrisFrame& f, c
   p.Set("binCell", binCellU, binCellV);
 }
 
-void DebrisLayer::Composite(const DebrisFrame& f, const DebrisMaterial& m, float aspect,
+bool DebrisLayer::Composite(const DebrisFrame& f, const DebrisMaterial& m, float aspect,
                             const ffglex::ScreenQuad& quad) {
   // bins: which pieces each tile of the host viewport needs
   int vw = std::max<int>(1, f.viewport[2]), vh = std::max<int>(1, f.viewport[3]);
@@ -172,7 +173,10 @@ void DebrisLayer::Composite(const DebrisFrame& f, const DebrisMaterial& m, float
   float cellU = float(kBinTile) / float(vw), cellV = float(kBinTile) / float(vh);
   if (bins_.width != bw || bins_.height != bh) {
     bins_.Release();
-    if (!bins_.Create(bw, bh, GL_RGBA32F)) return;
+    if (!bins_.Create(bw, bh, GL_RGBA32F)) {
+      failed_ = true;
+      return false;
+    }
   }
   binProgram_.Use();
   SetPieceView(binProgram_, f, m, aspect, cellU, cellV);
@@ -201,6 +205,7 @@ void DebrisLayer::Composite(const DebrisFrame& f, const DebrisMaterial& m, float
   p.SetInt("mShape", m.mShape);
   quad.Draw();
   UnbindUnits(7);
+  return true;
 }
 
 GLuint DebrisLayer::StateTexture(int which) const {

@@ -36,7 +36,9 @@ class DebrisLayer {
 
   // After the effect was drawn into the offscreen image: advances the pieces, cuts the new ones'
   // tiles out of the image and draws the image with the pieces into the framebuffer bound now.
-  void Run(const DebrisFrame& frame, const ffglex::ScreenQuad& quad);
+  // False when the composite could not be drawn (its tile lists got no target): the caller then
+  // shows the image without debris, and debris stays off until Release.
+  bool Run(const DebrisFrame& frame, const ffglex::ScreenQuad& quad);
 
   void Release();
 
@@ -50,12 +52,12 @@ class DebrisLayer {
   void Simulate(const DebrisFrame& f, const DebrisMaterial& m, float aspect, float seed,
                 const ffglex::ScreenQuad& quad);
   void CaptureTiles(float aspect, const ffglex::ScreenQuad& quad);
-  void Composite(const DebrisFrame& f, const DebrisMaterial& m, float aspect, const ffglex::ScreenQuad& quad);
+  bool Composite(const DebrisFrame& f, const DebrisMaterial& m, float aspect, const ffglex::ScreenQuad& quad);
   void SetPieceView(ffglex::ShaderProgram& p, const DebrisFrame& f, const DebrisMaterial& m, float aspect,
                     float binCellU, float binCellV);
 
   ffglex::ShaderProgram simulateProgram_, atlasProgram_, binProgram_, compositeProgram_;
-  bool failed_ = false;  // a program failed to compile: no debris until Release
+  bool failed_ = false;  // a program or the tile lists failed: no debris until Release
   SharedTargetRef imageRef_;
   const RenderTarget* image_ = nullptr;
   RenderTarget state_[2][4];  // [copy][s0..s3]

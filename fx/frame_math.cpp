@@ -8,6 +8,16 @@ int FieldHeight(int viewportW, int viewportH) {
   return std::max(16, RoundHalfAway(480.0 * std::max(1, viewportH) / std::max(1, viewportW)));
 }
 
+Size FieldSize(int viewportW, int viewportH, int maxTexture) {
+  Size s{480, FieldHeight(viewportW, viewportH)};
+  if (double(s.w) * s.h > kFieldTexelBudget) {
+    const double k = std::sqrt(kFieldTexelBudget / (double(s.w) * s.h));
+    s = {std::max(1, int(s.w * k)), std::max(16, int(s.h * k))};  // rounded down: within the budget
+  }
+  if (maxTexture > 0 && s.h > maxTexture) s = {std::max(1, int(double(s.w) * maxTexture / s.h)), maxTexture};
+  return s;
+}
+
 float RenderScale(int option, int w, int h) {
   switch (option) {
     case 1: return 1.f;

@@ -15,6 +15,15 @@ inline int RoundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
 // Field passes run 480 texels wide; the height follows the host viewport's aspect (at least 16).
 int FieldHeight(int viewportW, int viewportH);
 
+// Texels the fields may have: 480 x 1080, a portrait viewport of 4:9. Taller viewports would ask for
+// fields past any texture limit (480 x 115,680 for 17 x 4097).
+inline constexpr double kFieldTexelBudget = 480.0 * 1080.0;
+
+// The fields' size: 480 x FieldHeight, or, past kFieldTexelBudget, both sides scaled down together
+// to it (rounded down), then to the context's largest texture (`maxTexture`), keeping the viewport's
+// shape.
+Size FieldSize(int viewportW, int viewportH, int maxTexture);
+
 // Render scale from the Render_Scale option (1 Full, 2 75%, 3 50%; anything else automatic:
 // outputs above 3840 x 2160 pixels are scaled down to that pixel count).
 float RenderScale(int option, int w, int h);

@@ -63,21 +63,21 @@ void FXBase::DrawPass(ffglex::ShaderProgram& program, const RenderTarget& target
   quad_.Draw();
 }
 
-bool FXBase::EnsureFieldTargets(int fieldH) {
-  if (fieldW_ == 480 && fieldH_ == fieldH && mask_.Present()) return true;
+bool FXBase::EnsureFieldTargets(Size field) {
+  if (fieldW_ == field.w && fieldH_ == field.h && mask_.Present()) return true;
   for (TargetPair* t : {&mask_, &edge_, &motion_, &physics_, &spring_}) t->Release();
   inertiaTarget_.Release();
   fieldW_ = fieldH_ = 0;
-  bool ok = mask_.Create(480, fieldH, GL_RGBA16F) && edge_.Create(480, fieldH, GL_RGBA16F) &&
-            (!motionFields_ || motion_.Create(480, fieldH, GL_RGBA16F)) &&
-            physics_.Create(480, fieldH, GL_RGBA16F) && spring_.Create(480, fieldH, GL_RGBA16F) &&
-            (!genericInertia_ || inertiaTarget_.Create(480, fieldH, GL_RGBA16F));
+  const int w = field.w, h = field.h;
+  bool ok = mask_.Create(w, h, GL_RGBA16F) && edge_.Create(w, h, GL_RGBA16F) &&
+            (!motionFields_ || motion_.Create(w, h, GL_RGBA16F)) && physics_.Create(w, h, GL_RGBA16F) &&
+            spring_.Create(w, h, GL_RGBA16F) && (!genericInertia_ || inertiaTarget_.Create(w, h, GL_RGBA16F));
   if (!ok) {
     for (TargetPair* t : {&mask_, &edge_, &motion_, &physics_, &spring_}) t->Release();
     inertiaTarget_.Release();
     return false;
   }
-  fieldW_ = 480, fieldH_ = fieldH;
+  fieldW_ = w, fieldH_ = h;
   edgeWarm_ = motionWarm_ = physicsWarm_ = 2;
   lastFrameTime_ = -1.0;
   return true;  // new targets start cleared to transparent black
@@ -94,9 +94,12 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
   in.maxV = ffgl::MaxV(host);
 
   const ffgl::FFGLViewportStruct& sdkViewport = GetViewport();
-  int fieldH = FieldHeight(static_cast<int>(sdkViewport.width), static_cast<int>(sdkViewport.height));
-  in.fieldTexelY = 1.f / float(fieldH);
-  if (!EnsureFieldTargets(fieldH)) return ffgl::FF_FAIL;
+  GLint maxTexture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  const Size field = FieldSize(static_cast<int>(sdkViewport.width), static_cast<int>(sdkViewport.height), maxTexture);
+  in.fieldTexelX = 1.f / float(field.w);
+  in.fieldTexelY = 1.f / float(field.h);
+  if (!EnsureFieldTargets(field)) return ffgl::FF_FAIL;
 
   in.maskMode = RoundHalfAway(ParamValue("Mask_Source", 0.f));
   if (HasParam("Scope") && ParamValue("Scope", 1.f) < 0.5f) in.maskMode = 2;
@@ -138,10 +141,7 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
     debris = offscreen != nullptr;
   }
   if (!offscreen && in.scale < 0.999f) {
-    if (!blitProgram_.IsReady() && !blitFailed_) {
-      blitFailed_ = !blitProgram_.Compile(shaders::file("pass/vertex.glsl"), shaders::file("pass/blit.glsl"));
-    }
-    if (!blitFailed_ && scaledRef_.Acquire(in.scaled.w, in.scaled.h)) {
+    if (BlitReady() && scaledRef_.Acquire(in.scaled.w, in.scaled.h)) {
       offscreen = scaledRef_.Get();
       scaledW_ = in.scaled.w, scaledH_ = in.scaled.h;
     }
@@ -216,16 +216,10 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(hostFBO));
 
   passTimes.Mark(Pass::kBlit);
-  if (offscreen && !debris) {  // blit
-    glViewport(in.vp[0], in.vp[1], in.vp[2], in.vp[3]);
-    blitProgram_.Use();
-    Bind(0, offscreen->texture);
-    blitProgram_.SetInt("src", 0);
-    quad_.Draw();
-    Unbind({0});
-  }
+  if (offscreen && !debris) Blit(in, *offscreen);
   passTimes.Mark(Pass::kDebris);
-  if (debris) DebrisPass(in);
+  // A composite that cannot be drawn still leaves the picture: the debris image without debris.
+  if (debris && !DebrisPass(in) && BlitReady()) Blit(in, *offscreen);
   glUseProgram(0);
 
   passTimes.Finish();
@@ -233,7 +227,22 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
   return ffgl::FF_SUCCESS;
 }
 
-void FXBase::DebrisPass(const FrameInputs& in) {
+bool FXBase::BlitReady() {
+  if (!blitProgram_.IsReady() && !blitFailed_)
+    blitFailed_ = !blitProgram_.Compile(shaders::file("pass/vertex.glsl"), shaders::file("pass/blit.glsl"));
+  return !blitFailed_;
+}
+
+void FXBase::Blit(const FrameInputs& in, const RenderTarget& image) {
+  glViewport(in.vp[0], in.vp[1], in.vp[2], in.vp[3]);
+  blitProgram_.Use();
+  Bind(0, image.texture);
+  blitProgram_.SetInt("src", 0);
+  quad_.Draw();
+  Unbind({0});
+}
+
+bool FXBase::DebrisPass(const FrameInputs& in) {
   DebrisFrame f;
   f.physics = physics_.Current().texture;
   f.field = edge_.Current().texture;
@@ -245,7 +254,7 @@ void FXBase::DebrisPass(const FrameInputs& in) {
   f.ground = ParamValue("Ground", 1.f);
   f.materialRow = DebrisMaterialRow(RoundHalfAway(ParamValue("Material", 0.f)), defaultMaterial_);
   std::copy(std::begin(in.vp), std::end(in.vp), f.viewport);
-  debris_.Run(f, quad_);
+  return debris_.Run(f, quad_);
 }
 
 GLuint FXBase::StabPass(const FrameInputs& in) {
@@ -326,7 +335,7 @@ void FXBase::FieldPasses(const FrameInputs& in) {
   blurProgram_.SetInt("src", 0);
   Bind(0, mask_.t[0].texture);
   blurProgram_.SetInt("passIndex", 0);
-  blurProgram_.Set("dir", 1.f / 480.f, 0.f);
+  blurProgram_.Set("dir", in.fieldTexelX, 0.f);
   DrawPass(blurProgram_, mask_.t[1]);
   Bind(0, mask_.t[1].texture);
   blurProgram_.SetInt("passIndex", 1);

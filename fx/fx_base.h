@@ -61,14 +61,19 @@ class FXBase : public ffglqs::Effect {
 
  private:
   struct FrameInputs;
-  bool EnsureFieldTargets(int fieldH);
+  bool EnsureFieldTargets(Size field);
   GLuint StabPass(const FrameInputs& in);
   void FieldPasses(const FrameInputs& in);
   void HistoryPass(const FrameInputs& in);
   void PrePass(const FrameInputs& in);
   void StatePass(const FrameInputs& in);
   void DrawPass(ffglex::ShaderProgram& program, const RenderTarget& target) const;
-  void DebrisPass(const FrameInputs& in);
+  // False when the debris composite could not be drawn this frame.
+  bool DebrisPass(const FrameInputs& in);
+  // The copy program of the blit, compiled on first need (false once it failed).
+  bool BlitReady();
+  // Draws `image` over the host viewport.
+  void Blit(const FrameInputs& in, const RenderTarget& image);
 
   // Blit.
   ffglex::ShaderProgram blitProgram_;

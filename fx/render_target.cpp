@@ -4,8 +4,15 @@
 
 namespace fx {
 
+namespace {
+RenderTargetFailure gFailure = nullptr;
+}  // namespace
+
+void SetRenderTargetFailureForTests(RenderTargetFailure fails) { gFailure = fails; }
+
 bool RenderTarget::Create(int w, int h, GLenum internalFormat) {
   if (Present() || w < 1 || h < 1) return false;
+  if (gFailure && gFailure(w, h, internalFormat)) return false;
   GLint prevTex = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTex);
   glGenTextures(1, &texture);

@@ -17,6 +17,11 @@ struct RenderTarget {
   void Clear() const;
 };
 
+// For tests: makes Create fail for the targets `fails` picks, as a driver out of memory would (null:
+// every target is made normally). Process-wide; set it only while no other thread renders.
+using RenderTargetFailure = bool (*)(int w, int h, GLenum internalFormat);
+void SetRenderTargetFailureForTests(RenderTargetFailure fails);
+
 // A pair of targets used as ping-pong history: `cur` is the one holding the latest result.
 struct TargetPair {
   RenderTarget t[2];

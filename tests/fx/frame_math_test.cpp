@@ -24,6 +24,26 @@ TEST(FrameMathTest, FieldHeightFollowsTheViewportAspect) {
   EXPECT_EQ(FieldHeight(0, 0), 480);
 }
 
+// Fields keep the Part's 480 x FieldHeight for every viewport up to 4:9 portrait; past that both sides
+// shrink together to the texel budget, then to the largest texture, in the viewport's shape.
+TEST(FrameMathTest, FieldsStayWithinTheTexelBudgetAndTheTextureLimit) {
+  struct Case {
+    int w, h, maxTexture;
+    Size field;
+  };
+  const Case cases[] = {
+      {1920, 1080, 16384, {480, 270}},   {1080, 1920, 16384, {480, 853}}, {480, 1080, 16384, {480, 1080}},
+      {4000, 10, 16384, {480, 16}},      {1, 34, 16384, {123, 4198}},     {17, 4097, 16384, {46, 11177}},
+      {108, 1920, 16384, {170, 3035}},   {1, 4097, 16384, {3, 16384}},    {17, 4097, 4096, {16, 4096}},
+  };
+  for (const Case& c : cases) {
+    const Size f = FieldSize(c.w, c.h, c.maxTexture);
+    EXPECT_EQ(f, c.field) << c.w << "x" << c.h;
+    EXPECT_LE(double(f.w) * f.h, kFieldTexelBudget) << c.w << "x" << c.h;
+    EXPECT_LE(f.h, c.maxTexture) << c.w << "x" << c.h;
+  }
+}
+
 TEST(FrameMathTest, EchoSlotsAreNewestFirstAndRepeatTheOldest) {
   // count 3, next slot 1: slot 0 was written last, then 2, then 1
   EXPECT_EQ(EchoSlot(0, 3, 1), 0);

@@ -9,6 +9,7 @@
 #include "gl_test.h"
 #include "in_process_plugin.h"
 #include "probe_effect.h"
+#include "render_target.h"
 
 namespace {
 
@@ -68,10 +69,17 @@ class ProbeScene {
   }
   bool ok() const { return inst_->ok(); }
   Instance& instance() { return *inst_; }
-  std::vector<Rgba8> Frame(const std::vector<Rgba8>& picture, double dt = 1.0 / 60) {
+  // `magenta`: the host's framebuffer is cleared to opaque magenta first, so a frame the effect does
+  // not draw shows.
+  std::vector<Rgba8> Frame(const std::vector<Rgba8>& picture, double dt = 1.0 / 60, bool magenta = false) {
     gltest::InputTexture in(W, H, picture);
     inst_->SetTime(t_ += dt);
     out_.Bind();
+    if (magenta) {
+      glClearColor(1, 0, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glClearColor(0, 0, 0, 0);
+    }
     EXPECT_TRUE(inst_->Process(in.desc(), out_.fbo()));
     return out_.Read();
   }
@@ -121,12 +129,54 @@ TEST_F(DebrisTest, WithoutPiecesTheCompositeIsThePlainPicture) {
       scene.instance().Set("Render_Scale", renderScale);
       scene.instance().Set("Debris", on ? 1.f : 0.f);
       for (int f = 0; f < 3; ++f) frames[on] = scene.Frame(picture);  // a still picture throws nothing
+      if (on) {  // the composite path is really the one drawing: the same instance throws pieces on a move
+        const Box still{15, 40, 45, 70};
+        Box moving{80, 20, 130, 90};
+        int thrown = 0;
+        for (int f = 0; f < 8; ++f) {
+          moving.x0 += 3, moving.x1 += 3;
+          thrown = Measure(scene.Frame(Scene({still, moving})), still, moving).count;
+        }
+        EXPECT_GT(thrown, 0) << "render scale option " << renderScale << ": debris engaged";
+      }
     }
     int differing = 0;
     for (size_t i = 0; i < frames[0].size(); ++i)
       differing += std::memcmp(&frames[0][i], &frames[1][i], sizeof(Rgba8)) != 0;
     EXPECT_EQ(differing, 0) << "render scale option " << renderScale;
   }
+}
+
+// The composite's tile lists cannot be made (the driver is out of memory): every frame still shows the
+// picture, without debris, and debris stays off until the instance is made again: it then draws
+// exactly what an instance with debris off draws.
+TEST_F(DebrisTest, ACompositeWithoutItsTileListsStillShowsThePicture) {
+  const auto picture = Scene({{15, 40, 45, 70}, {80, 20, 130, 90}});
+  const Box still{15, 40, 45, 70};
+  auto moving = [](int f) { return Box{70 + 3 * f, 40, 100 + 3 * f, 70}; };
+  auto same = [](const std::vector<Rgba8>& a, const std::vector<Rgba8>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Rgba8)) == 0;
+  };
+  // Debris off: three still frames, then a square on the move.
+  std::vector<Rgba8> plainStill;
+  std::vector<std::vector<Rgba8>> plainMoving;
+  {
+    ProbeScene scene(kSolid);
+    ASSERT_TRUE(scene.ok());
+    scene.instance().Set("Debris", 0.f);
+    for (int f = 0; f < 3; ++f) plainStill = scene.Frame(picture, 1.0 / 60, true);
+    for (int f = 0; f < 12; ++f) plainMoving.push_back(scene.Frame(Scene({still, moving(f)}), 1.0 / 60, true));
+  }
+  // The tile lists: one RGBA32F texel per 16 x 16 pixels of the viewport.
+  fx::SetRenderTargetFailureForTests(
+      [](int w, int h, GLenum format) { return format == GL_RGBA32F && w == (W + 15) / 16 && h == (H + 15) / 16; });
+  ProbeScene scene(kSolid);
+  ASSERT_TRUE(scene.ok());
+  for (int f = 0; f < 3; ++f) EXPECT_TRUE(same(scene.Frame(picture, 1.0 / 60, true), plainStill)) << "frame " << f;
+  fx::SetRenderTargetFailureForTests(nullptr);
+  for (int f = 0; f < 12; ++f)
+    EXPECT_TRUE(same(scene.Frame(Scene({still, moving(f)}), 1.0 / 60, true), plainMoving[size_t(f)]))
+        << "moving frame " << f << ": debris stays off until the instance is made again";
 }
 
 }  // namespace
