@@ -83,6 +83,11 @@ void Plugin::SendStandardAndParamUniforms(ffglex::ShaderProgram& program) {
 
 ffgl::FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLStruct* pGL) {
   if (!glReady_ || !pGL) return ffgl::FF_FAIL;
+  // A host texture name that names no texture makes every bind of it fail and leaves
+  // GL_INVALID_OPERATION behind for the host: such a frame fails as one without input does.
+  if (pGL->numInputTextures >= 1 && pGL->inputTextures && pGL->inputTextures[0] && pGL->inputTextures[0]->Handle &&
+      !glIsTexture(pGL->inputTextures[0]->Handle))
+    return ffgl::FF_FAIL;
   if (!connected_) Connect();
   GLint hostViewport[4];
   glGetIntegerv(GL_VIEWPORT, hostViewport);

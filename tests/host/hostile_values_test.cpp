@@ -78,4 +78,51 @@ TEST_F(HostileValuesTest, NonFiniteFloatsLeaveEveryParameterAndThePictureUnchang
   EXPECT_TRUE(plugin.deinstantiate());
 }
 
+// A texture name that names no texture: the frame fails, as one without input does, and no GL
+// error is left for the host; the next frame with a real texture draws.
+TEST_F(HostileValuesTest, ATextureNameThatIsNoTextureFailsTheFrameWithoutAGLError) {
+  FFGLPlugin plugin;
+  ASSERT_TRUE(plugin.load(kPluginPath) && plugin.initialise() && plugin.query_params()) << plugin.error();
+  constexpr int W = 32, H = 18;
+  gltest::OutputTarget out(W, H);
+  gltest::InputTexture in(W, H, Gradient(W, H));
+  out.Bind();
+  ASSERT_TRUE(plugin.instantiate(W, H)) << plugin.error();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  FFGLTextureStruct missing = *in.desc();
+  missing.Handle = 987654;  // never generated
+  ASSERT_FALSE(glIsTexture(missing.Handle));
+  out.Bind();
+  EXPECT_FALSE(plugin.process(&missing, out.fbo()));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  out.Bind();
+  EXPECT_TRUE(plugin.process(in.desc(), out.fbo())) << plugin.error();
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_TRUE(plugin.deinstantiate());
+}
+
+// Viewports far taller than wide used to ask for fields past any texture limit (FF_FAIL on every
+// frame) or for hundreds of megabytes: now every shape draws, with fields within a fixed budget.
+TEST_F(HostileValuesTest, ExtremeViewportShapesDraw) {
+  FFGLPlugin plugin;
+  ASSERT_TRUE(plugin.load(kPluginPath) && plugin.initialise() && plugin.query_params()) << plugin.error();
+  const int sizes[][2] = {{1, 35}, {17, 4097}, {4097, 17}};
+  for (const auto& size : sizes) {
+    const int w = size[0], h = size[1];
+    gltest::OutputTarget out(w, h);
+    gltest::InputTexture in(w, h, Gradient(w, h));
+    out.Bind();
+    ASSERT_TRUE(plugin.instantiate(uint32_t(w), uint32_t(h))) << w << "x" << h << ": " << plugin.error();
+    out.Bind();
+    EXPECT_TRUE(plugin.process(in.desc(), out.fbo())) << w << "x" << h;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << w << "x" << h;
+    const auto px = out.Read();
+    size_t drawn = 0;
+    for (const auto& p : px) drawn += p.a != 0;
+    EXPECT_GT(drawn, px.size() / 2) << w << "x" << h << ": the picture is drawn";
+    EXPECT_TRUE(plugin.deinstantiate());
+  }
+}
+
 }  // namespace
