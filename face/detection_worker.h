@@ -4,11 +4,14 @@
 #pragma once
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "detect/facedetect_cnn.h"
 #include "detection_exchange.h"
 
 namespace face {
+
+class DetectionGate;
 
 // The detector's call: result buffer, BGR pixels (rows top-down), width, height, row step in bytes.
 using DetectorFn = int* (*)(unsigned char* resultBuffer, unsigned char* bgr, int width, int height, int step);
@@ -35,6 +38,10 @@ class DetectionWorker {
 
  private:
   void Loop(bool sync);
+  // One handed-off frame into `faces` (the buffers are the loop's, reused from frame to frame);
+  // false when a stop request came while waiting at the gate.
+  bool Detect(bool sync, DetectionGate& gate, unsigned char* resultBuffer, std::vector<uint8_t>& rgba,
+              std::vector<uint8_t>& bgr, std::vector<DetectedFace>& faces);
 
   DetectionExchange& exchange_;
   DetectorFn detector_;

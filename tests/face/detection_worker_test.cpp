@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "detection_gate.h"
@@ -24,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 namespace fake {
 std::atomic<int> calls{0}, inside{0}, maxInside{0};
 std::atomic<int> faces{1};
+std::atomic<int> throwing{0};  // calls left that fail as an allocation failure would
 std::atomic<int16_t> eyeGap{40};
 std::chrono::milliseconds pause{0};
 std::mutex mutex;
@@ -33,6 +35,7 @@ bool hold = false;
 void Reset() {
   calls = inside = maxInside = 0;
   faces = 1;
+  throwing = 0;
   eyeGap = 40;
   pause = 0ms;
   std::lock_guard lock(mutex);
@@ -52,6 +55,10 @@ void Release() {
 
 int* Detect(unsigned char* buffer, unsigned char* bgr, int w, int h, int step) {
   ++calls;
+  if (throwing > 0) {
+    --throwing;
+    throw std::bad_alloc();
+  }
   const int now = ++inside;
   for (int seen = maxInside; now > seen && !maxInside.compare_exchange_weak(seen, now);) {
   }
@@ -122,6 +129,24 @@ TEST_F(DetectionWorkerTest, PublishesConvertedFacesAndClearsPending) {
   EXPECT_EQ(got.size(), 64u) << "a count of 100 gives 64 records";
   in.worker.Stop();
   EXPECT_FALSE(in.worker.Running());
+}
+
+// A failure inside a detection (memory) costs that detection: it is published with no faces, the
+// gate is left, and the next frames are detected as usual.
+TEST_F(DetectionWorkerTest, AFailingDetectionIsPublishedEmptyAndTheWorkerGoesOn) {
+  fake::throwing = 3;  // more than the gate's two places: a place kept by a failure would block the rest
+  Instance in;
+  in.worker.Start(false);
+  uint32_t consumed = 0;
+  std::vector<face::DetectedFace> got;
+  for (uint32_t generation = 1; generation <= 4; ++generation) {
+    in.HandOff();
+    ASSERT_TRUE(in.WaitFor(generation)) << "frame " << generation;
+    ASSERT_TRUE(in.exchange.TakeResults(consumed, got));
+    EXPECT_EQ(got.size(), generation <= 3 ? 0u : 1u) << "frame " << generation;
+  }
+  EXPECT_TRUE(in.worker.Running());
+  EXPECT_EQ(fake::calls, 4);
 }
 
 TEST_F(DetectionWorkerTest, StrictFlagIsReadPerFrame) {
