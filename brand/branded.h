@@ -22,8 +22,14 @@ inline const std::vector<std::string> kLogoPlaces = {"Off",         "With Text",
                                                      "Bottom Left", "Bottom Right", "Center"};
 inline const std::vector<std::string> kLogoExtensions = {"png", "jpg", "jpeg", "bmp", "tga", "gif"};
 
-// The names of the font registry, in registry order: the entries of a Font option.
+// The names of the font registry, in registry order: the entries of a Font option, each cut to
+// kMaxFontOptionBytes by FontOptionName.
 std::vector<std::string> FontOptionNames();
+
+// A font's name as a host lists it: names longer than kMaxFontOptionBytes (an installed font may
+// call itself anything, 10,000 characters long) end in "..." at a whole UTF-8 character.
+inline constexpr size_t kMaxFontOptionBytes = 64;
+std::string FontOptionName(std::string name);
 
 template <class Base>
 class Branded : public Base {

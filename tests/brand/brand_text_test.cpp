@@ -5,6 +5,7 @@
 #include <map>
 
 #include "brand_lines.h"
+#include "branded.h"
 #include "logo_file.h"
 
 namespace {
@@ -107,6 +108,23 @@ TEST(BrandText, RowVectors) {
       {3, 2048.f, {1.f, 192.f / 1024, 256.f / 1024, 32.f}},
   };
   for (const Case& c : cases) EXPECT_EQ(brand::brand_row_vector(c.k, c.width), c.row) << c.k;
+}
+
+// Installed fonts may name themselves anything: the host's Font list gets at most 64 bytes of a name,
+// cut between characters.
+TEST(BrandText, FontOptionNamesAreCutBetweenCharacters) {
+  EXPECT_EQ(brand::FontOptionName("Anton"), "Anton");
+  const std::string exact(64, 'x');
+  EXPECT_EQ(brand::FontOptionName(exact), exact);
+  const std::string huge = brand::FontOptionName(std::string(10000, 'F'));
+  EXPECT_EQ(huge, std::string(61, 'F') + "...");
+  // "é" is two bytes: after 60 ASCII bytes the cut at byte 61 would fall inside the first one.
+  const std::string e_acute = "\xC3\xA9";
+  std::string wide(60, 'a');
+  for (int i = 0; i < 10; ++i) wide += e_acute;
+  const std::string cut = brand::FontOptionName(wide);
+  EXPECT_EQ(cut, std::string(60, 'a') + "...");
+  for (const std::string& name : brand::FontOptionNames()) EXPECT_LE(name.size(), 64u) << name;
 }
 
 }  // namespace
