@@ -30,9 +30,10 @@ std::filesystem::path FilePath(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+// The marker only has to exist: any kind of file, never opened.
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(FilePath(path), ec);
+  return std::filesystem::exists(FilePath(path), ec);
 }
 
 double MonotonicSeconds() { return double(platform::monotonic_ns()) * 1e-9; }

@@ -111,6 +111,18 @@ TEST_F(PerfLogTest, SwitchFollowsVariableAndMarkers) {
   record.Release();
 }
 
+// The marker only has to exist: a folder named perf_on (or an empty file nobody could read) counts.
+TEST_F(PerfLogTest, AnyKindOfMarkerCounts) {
+  FakeEnvironment fake;
+  fs::create_directory(fake.second / "perf_on");
+  PerfRecord record;
+  record.BeginFrame(fake.env);
+  record.EndFrame(fake.env, 64, 36, 1.f, "Test");
+  EXPECT_TRUE(record.Active());
+  EXPECT_EQ(record.Folder(), fake.folders[1]);
+  record.Release();
+}
+
 // The process-wide answer is reused by an instance until it is due, unless the clock went back more
 // than ten seconds.
 TEST_F(PerfLogTest, ClockThatWentBackChecksAgain) {
@@ -171,6 +183,21 @@ TEST_F(PerfLogTest, WritesALineEveryFiveSeconds) {
     EXPECT_FLOAT_EQ(cpuMax, 2.f);
     EXPECT_TRUE(gpu == -1.f || (gpu >= 0.f && gpu <= gpuMax)) << line;
   }
+}
+
+// A line due before any GPU timestamp could be read reports the GPU mean as -1.00 (and its maximum 0).
+TEST_F(PerfLogTest, FirstLineWithoutAGpuSampleSaysMinusOne) {
+  FakeEnvironment fake;
+  fake.perfVariable = true;
+  PerfRecord record;
+  fake.t = 100;
+  record.BeginFrame(fake.env);
+  fake.t = 105;  // one frame of five seconds: the line is due at its end, no timestamp has been read
+  record.EndFrame(fake.env, 64, 36, 1.f, "Test");
+  record.Release();
+  const std::vector<std::string> lines = fake.Lines(fake.first);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("  gpu  -1.00 ms (max   0.00)  cpu 5000.00 ms (max 5000.00)"), std::string::npos) << lines[0];
 }
 
 // What the host's log received (the plug-in tells it what it cannot write).
