@@ -83,7 +83,7 @@ Look shade( int i, vec2 d, float sz, float life, float phase, float angle, float
 		vec3 sn = vec3( q, sqrt( max( 1.0 - r2, 0.0 ) ) );
 		float fresnel = pow( 1.0 - sn.z, 3.0 );
 		float highlight = pow( max( dot( reflect( -keyLight, sn ), vec3( 0.0, 0.0, 1.0 ) ), 0.0 ), 40.0 );
-		o.colour = centre * ( 0.3 + 0.55 * max( dot( sn, keyLight ), 0.0 ) ) + env * fresnel * 0.8 + vec3( highlight );
+		o.colour = centre * ( 0.3 + 0.55 * max( dot( sn, keyLight ), 0.0 ) ) + env * fresnel * 0.8 + vec3( 0.8 * highlight );
 		lit = false;
 	}
 	else if( mShape == 4 )  // gas cloud: three soft lobes rolling around each other
