@@ -9,11 +9,8 @@ GLINTMASK_FUZZ_RUNS=${GLINTMASK_FUZZ_RUNS:-10000} scripts/fuzz.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 1500
 # The GL-free and the threaded suites again under the sanitizers, each mode in its own build folder
 # (build-asan/, build-tsan/); only their targets are built.
-scripts/sanitize.sh asan sdk_test fx_test shader_assembly_test text_test hostile_font_test
-# The detector's suites as well, without stack-use-after-return detection: with it, GCC's ASan moves
-# locals into frames of its own aligned to 32 bytes only, while the AVX-512 kernels keep 64-byte
-# vectors in locals and the compiler stores them there with aligned moves (a fault of the tool).
-ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0 scripts/sanitize.sh asan \
+# (The detector's suites run without stack-use-after-return detection: see glintmask_runs_detector.)
+scripts/sanitize.sh asan sdk_test fx_test shader_assembly_test text_test hostile_font_test \
   detect_golden_test detect_facedetect_cnn_test detect_engine_test detect_kernels_test detect_vote_test detect_onnx_test
 scripts/sanitize.sh tsan text_test hostile_font_test render_threads_test face_worker_test
 # The Windows build under Wine: when asked for (GLINTMASK_WINDOWS=1, as CI does), or when the
