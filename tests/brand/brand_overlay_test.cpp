@@ -68,6 +68,50 @@ void ExpectBox(const std::vector<Rgba8>& px, std::optional<Box> box, Rgba8 insid
   EXPECT_EQ(wrong, 0) << what << ": first wrong pixel " << first;
 }
 
+// "With Text": an effect that draws text of height 0.1 at (1.0, 0.5) gets the logo just before it,
+// 1.25 text heights tall and vertically centred on the line, moved by Logo_X / Logo_Y in units of
+// three text heights; the screen placements leave such an effect without a logo beside its text.
+TEST_F(BrandOverlayTest, WithTextPutsTheLogoBeforeTheEffectsText) {
+  brandtest::gConfig = {};
+  brandtest::gConfig.source =
+      "void main() {\n"
+      "  vec4 l = brandLogoBeside( toP( i_uv / maxUV ), vec2( 1.0, 0.5 ), 0.1 );\n"
+      "  fragColor = l + vec4( 0.0, 0.0, 0.0, 1.0 ) * ( 1.0 - l.a );\n"
+      "}\n";
+  const std::string wide2 = LogoFile("beside2.png", 64, 32, fixtures::solid_rgba(64, 32, 255, 0, 0, 255));
+  gltest::OutputTarget out(kW, kH);
+  out.Bind();
+  Instance inst(kW, kH);
+  ASSERT_TRUE(inst.ok());
+  inst.SetText("Logo", wide2);
+  // Text height h 0.1, Logo_Size 1: logo 0.125 tall and 0.25 wide, ending 0.035 before the text.
+  const float lh = 0.125f, lw = 0.25f, x0 = 1.0f - 0.035f - lw, y0 = 0.5f + (0.1f - lh) / 2;
+  struct Case {
+    const char* what;
+    float place, size, x, y;
+    std::optional<Box> box;
+  } cases[] = {
+      {"With Text", 1, 1, 0, 0, Box{x0, y0, lw, lh}},
+      {"With Text, Logo_X 0.5 and Logo_Y -0.5", 1, 1, 0.5f, -0.5f, Box{x0 + 0.15f, y0 - 0.15f, lw, lh}},
+      {"With Text, Logo_Size 2", 1, 2, 0, 0, Box{1.0f - 0.035f - 2 * lw, 0.5f + (0.1f - 2 * lh) / 2, 2 * lw, 2 * lh}},
+      {"Off", 0, 1, 0, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    inst.Set("Logo_Place", c.place);
+    inst.Set("Logo_Size", c.size);
+    inst.Set("Logo_X", c.x);
+    inst.Set("Logo_Y", c.y);
+    ExpectBox(Render(inst, out), c.box, {255, 0, 0, 255}, c.what);
+  }
+  // A screen placement draws the logo at its corner, never beside the text as well.
+  inst.Set("Logo_Place", 3);
+  inst.Set("Logo_Size", 1);
+  inst.Set("Logo_X", 0);
+  inst.Set("Logo_Y", 0);
+  const float m = 0.045f, h = 0.16f, w = 0.32f;
+  ExpectBox(Render(inst, out), Box{kA - m - w, 1 - m - h, w, h}, {255, 0, 0, 255}, "Top Right");
+}
+
 TEST_F(BrandOverlayTest, ScreenPlacements) {
   brandtest::gConfig = {};
   const std::string wide2 = LogoFile("aspect2.png", 64, 32, fixtures::solid_rgba(64, 32, 255, 0, 0, 255));

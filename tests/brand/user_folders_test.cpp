@@ -51,10 +51,9 @@ TEST(UserFolders, DocumentsFolderThenHome) {
   fixtures::write_file(home + "/.config/user-dirs.dirs", fixtures::Bytes(dirs.begin(), dirs.end()));
   EXPECT_EQ(platform::find_candidate_user_folders(), (Folders{home + "/D/OrvelFX/", home + "/OrvelFX/"}));
 
-  // The process keeps the first list it built.
-  const Folders& first = platform::candidate_user_folders();
+  // The process keeps the first list it built: a later HOME changes nothing.
+  EXPECT_EQ(platform::candidate_user_folders(), (Folders{home + "/D/OrvelFX/", home + "/OrvelFX/"}));
   setenv("HOME", "/elsewhere", 1);
-  EXPECT_EQ(&platform::candidate_user_folders(), &first);
   EXPECT_EQ(platform::candidate_user_folders(), (Folders{home + "/D/OrvelFX/", home + "/OrvelFX/"}));
 }
 

@@ -97,7 +97,9 @@ TEST(CardLayout, ForgetsAfter64IdsAndWithoutHeight) {
     a.ids[0] = 1000 + 2 * frame, a.ids[1] = 1001 + 2 * frame;
     layout.Update(true, {}, a);
     EXPECT_NE(a.cardOff[0], 0.f) << "this frame's offsets are uploaded even when the map is emptied";
-    EXPECT_LE(layout.remembered(), 64u);
+    // Two new ids a frame: 64 are still kept (frame 31), the 65th and 66th empty the map (frame 32).
+    const size_t seen = 2 * size_t(frame + 1);
+    EXPECT_EQ(layout.remembered(), seen <= 64 ? seen : seen - 66) << "frame " << frame;
   }
   EXPECT_FLOAT_EQ(face::CardAspectOf(1920, 0), 1.7778f);
   EXPECT_FLOAT_EQ(face::CardAspectOf(1920, 1080), 1920.f / 1080.f);

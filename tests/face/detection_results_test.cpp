@@ -49,7 +49,10 @@ TEST(DetectionResults, GeometryTestRejections) {
       {"nose left of the eyes", [](Record& r) { r[9] = 211; }, false},
       {"nose right of the eyes", [](Record& r) { r[9] = 289; }, false},
       {"eyes 55 apart in height", [](Record& r) { r[6] = 120, r[8] = 175, r[10] = 180, r[12] = r[14] = 215; }, false},
-      {"zero-sized box counts as 1 x 1", [](Record& r) { r[3] = r[4] = 0; }, false},
+      // A 0 x 0 box with every landmark on one column: taken as 0 x 0 it would pass every test (its
+      // ratio is not a number, its margins 0); counted as 1 x 1 the eyes are too close together.
+      {"zero-sized box counts as 1 x 1",
+       [](Record& r) { r[3] = r[4] = 0, r[5] = r[7] = r[9] = r[11] = r[13] = 250, r[8] = r[6]; }, false},
   };
   for (const Case& c : cases) {
     Record r = Frontal();

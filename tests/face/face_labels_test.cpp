@@ -26,7 +26,9 @@ TEST(FaceLabels, ReadOutsFromTheBox) {
       {{0.4f, 0.2f, 0.6f, 0.3f}, 0.87f, 50, 75, 87},  // centred at u 0.5, v 0.25
       {{0.9f, 0.9f, 1.2f, 1.1f}, 0.999f, 99, 0, 99},  // past the right and top edges
       {{-0.3f, -0.3f, 0.1f, 0.1f}, 0.45f, 0, 99, 45},
-      {{0.004f, 0.f, 0.006f, 0.f}, 0.f, 1, 99, 0},    // 0.5 rounds away from zero
+      {{0.004f, 0.f, 0.006f, 0.f}, 0.f, 1, 99, 0},    // near the edge
+      // Exactly 12.5 and 87.5: halves go away from zero (13, 88), not to even (12, 88) or down (12, 87).
+      {{0.125f, 0.125f, 0.125f, 0.125f}, 0.5f, 13, 88, 50},
   };
   for (const Case& c : cases) {
     face::FaceTrack t;
@@ -39,13 +41,14 @@ TEST(FaceLabels, ReadOutsFromTheBox) {
   }
   face::FaceTrack t;
   t.box[2] = t.box[3] = 0.5f;
-  face::RefreshLabelValues(t, 1.0);
+  face::RefreshLabelValues(t, 0.0);
+  EXPECT_EQ(t.labelX, 25);
   t.box[0] = t.box[2] = 0.9f;
-  face::RefreshLabelValues(t, 1.099);
+  face::RefreshLabelValues(t, 0.099);
   EXPECT_EQ(t.labelX, 25) << "kept for 0.1 s";
-  face::RefreshLabelValues(t, 1.1);
+  face::RefreshLabelValues(t, 0.1);  // 0.1 - 0.0 is exactly the double 0.1: refreshed at, not only after
   EXPECT_EQ(t.labelX, 90);
-  EXPECT_DOUBLE_EQ(t.labelTime, 1.1);
+  EXPECT_DOUBLE_EQ(t.labelTime, 0.1);
 }
 
 TEST(FaceLabels, LabelPerMode) {

@@ -33,6 +33,7 @@ class OverlayDefaultPathTest : public testsupport::GLTest {
   }
   void SetUp() override {
     facetest::gFaces.clear();
+    facetest::gFaceCount = -1;
     // A deterministic picture: no grain, no scan line, no face pop unless a test asks.
     for (auto [name, v] : {std::pair{"Style", 0.f}, {"Palette", 0.f}, {"Tint", 1.f}, {"Grain", 0.f}, {"Scan", 0.f},
                            {"Scanlines", 0.f}, {"Face_Pop", 0.f}, {"Labels", 0.f}, {"Line_Width", 2.f},
@@ -119,6 +120,16 @@ TEST_F(OverlayDefaultPathTest, AlphaThresholdAndFaceCountBound) {
   px = Render();
   Rgba8 tinted = Duotone(128 / 255.f);
   EXPECT_RGB_NEAR(At(px, 0.5f + kPx, 0.42f), tinted.r, tinted.g, tinted.b, 1.5);
+
+  // Only the first faceCount slots are faces: a live face in the slot after them is not drawn.
+  facetest::gFaces = {{{0.25f, 0.3f, 0.5f, 0.55f}, {1.f, 1.f, 1.f, 0.f}, {}, {}},
+                      {{0.625f, 0.3f, 0.75f, 0.55f}, {1.f, 2.f, 1.f, 0.f}, {}, {}}};  // P x 1.25 .. 1.5
+  px = Render();
+  EXPECT_GT(At(px, 1.25f + kPx, 0.42f).r, tinted.r + 2) << "both slots counted";
+  facetest::gFaceCount = 1;
+  px = Render();
+  EXPECT_GT(At(px, 0.5f + kPx, 0.42f).r, tinted.r + 2) << "the first face is drawn";
+  EXPECT_RGB_NEAR(At(px, 1.25f + kPx, 0.42f), tinted.r, tinted.g, tinted.b, 1.5) << "the slot past faceCount is not";
 }
 
 // The hex label's text is read back glyph by glyph: each 5 x 5 bitmap is sampled at the centres of
@@ -174,13 +185,21 @@ TEST_F(OverlayDefaultPathTest, CrowdColorIsGreyWithOrangeFaces) {
   EXPECT_NEAR(in.b, 0.35f * 30 + 0.65f * 255 * 0.12f * k, 1.5);
 }
 
-TEST_F(OverlayDefaultPathTest, StylesWithoutTheirOwnPathAndOutOfRangeValuesFallBack) {
-  // A Style value outside 0..10 draws the Surveillance look, and palettes clamp.
+// Host values past an option's entries select its first entry (the option rule), so the shader only
+// ever sees listed Styles and Palettes: Palette 9 draws "Surveillance Red", Style 11 "Surveillance".
+TEST_F(OverlayDefaultPathTest, OptionValuesPastTheListSelectTheFirstEntry) {
+  facetest::gFaces = {{{0.25f, 0.3f, 0.5f, 0.55f}, {1.f, 1.f, 1.f, 0.f}, {}, {}}};
+  const auto red = Render({200, 60, 30, 255});
   inst_->Set("Palette", 3.f);
-  auto mono = Render();
-  inst_->Set("Palette", 9.f);  // stored as 0 by the option rule
-  auto red = Render();
-  EXPECT_NE(mono[kW * 100 + 200].r - mono[kW * 100 + 200].g, red[kW * 100 + 200].r - red[kW * 100 + 200].g);
+  const auto mono = Render({200, 60, 30, 255});
+  EXPECT_NE(mono, red) << "Mono differs from Surveillance Red";
+  inst_->Set("Palette", 9.f);
+  EXPECT_EQ(Render({200, 60, 30, 255}), red);
+  inst_->Set("Palette", 0.f);
+  inst_->Set("Style", 1.f);  // Crowd Color: another picture
+  EXPECT_NE(Render({200, 60, 30, 255}), red);
+  inst_->Set("Style", 11.f);
+  EXPECT_EQ(Render({200, 60, 30, 255}), red);
 }
 
 // The Eye Clone layout table: a fixed 40 x 24 float texture whatever the output size.

@@ -8,6 +8,7 @@
 namespace facetest {
 
 std::vector<FaceRecord> gFaces;
+int gFaceCount = -1;
 
 namespace {
 
@@ -30,7 +31,7 @@ class ProbeFace : public face::Face {
     glUniform4fv(glGetUniformLocation(p, "faceInfo"), face::kMaxFaces, info.data());
     glUniform4fv(glGetUniformLocation(p, "faceEyes"), face::kMaxFaces, eyes.data());
     glUniform4fv(glGetUniformLocation(p, "faceNM"), face::kMaxFaces, nm.data());
-    glUniform1i(glGetUniformLocation(p, "faceCount"), n);
+    glUniform1i(glGetUniformLocation(p, "faceCount"), gFaceCount >= 0 ? gFaceCount : n);
   }
 };
 

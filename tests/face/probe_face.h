@@ -14,5 +14,7 @@ struct FaceRecord {
 
 // Faces the next frames draw.
 extern std::vector<FaceRecord> gFaces;
+// The faceCount sent with them; -1: the number of faces in gFaces.
+extern int gFaceCount;
 
 }  // namespace facetest

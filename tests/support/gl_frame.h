@@ -13,6 +13,7 @@ namespace gltest {
 
 struct Rgba8 {
   uint8_t r, g, b, a;
+  bool operator==(const Rgba8&) const = default;
 };
 
 class InputTexture {
