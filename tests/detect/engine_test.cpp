@@ -172,6 +172,13 @@ TEST(EngineTest, SelectionKeepsLibfacedetectionsOrderAndOverlapRule) {
     ASSERT_EQ(out.size(), kept) << "IoU " << detect::iou(in[0], in[1]);
     EXPECT_EQ(out[0].score, 0.9f);
   }
+  // Exactly at the threshold is not above it: squares of 29 shifted by 11 overlap by 522 / 1160 = 0.45.
+  {
+    std::vector<Candidate> in{box(0.5f, 11, 0, 29), box(0.9f, 0, 0, 29)};
+    ASSERT_EQ(detect::iou(in[0], in[1]), 0.45f);
+    detect::select_faces(in, 0.45f, 1000, 512, order, out);
+    EXPECT_EQ(out.size(), 2u) << "an overlap equal to the threshold keeps both";
+  }
   // Equal scores keep their candidate order, whichever way a sort would swap them.
   std::vector<Candidate> ties;
   for (int i = 0; i < 40; ++i) ties.push_back(box(i % 3 == 0 ? 0.7f : 0.3f, 200.f * i, 0, 50));

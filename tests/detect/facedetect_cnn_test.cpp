@@ -134,6 +134,19 @@ TEST(FacedetectCnnPhotoTest, FindsFacesFromSixteenPixelsToTheWholeFrame) {
   for (auto [w, h] : {std::pair{640, 360}, {1920, 1080}}) EXPECT_EQ(run(canvas(w, h, 128)).faces.size(), 0u) << "grey " << w << "x" << h;
 }
 
+// A crowd of a few hundred faces: every one the library keeps is returned, past any small cap, and
+// never more than its 512.
+TEST(FacedetectCnnPhotoTest, ACrowdGivesHundredsOfRecords) {
+  const Photo face = resized(load_photo(DETECT_DATA("sergey.png")), 64, 64);
+  ASSERT_FALSE(face.empty());
+  Photo crowd = canvas(1280, 1280, 128);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) paste(crowd, face, 64 * x, 64 * y);
+  const Result r = run(crowd);
+  EXPECT_GT(r.faces.size(), 100u);
+  EXPECT_LE(r.faces.size(), 512u);
+}
+
 TEST(FacedetectCnnContractTest, NoBufferReturnsNull) {
   Photo p = canvas(64, 64, 90);
   for (auto [name, detect] : kEntryPoints) EXPECT_EQ(detect(nullptr, p.bgr.data(), 64, 64, 192), nullptr) << name;

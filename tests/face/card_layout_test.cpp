@@ -105,4 +105,27 @@ TEST(CardLayout, ForgetsAfter64IdsAndWithoutHeight) {
   EXPECT_FLOAT_EQ(face::CardAspectOf(1920, 1080), 1920.f / 1080.f);
 }
 
+// A card's centre stands 0.11 card heights above its face's: cards of faces 0.3 apart (one card 0.215
+// tall, the other 0.43) are 0.3237 apart, just clear of each other vertically (0.3225), and stay put;
+// 0.004 closer they overlap and are pushed apart.
+TEST(CardLayout, CardCentresStandAboveTheFaces) {
+  const CardSettings s{1.f, 0.f, 1.f, 1.f, 1.f};  // square view, no Box_Pad, square cards
+  for (auto [bottom, pushed] : {std::pair{0.15f, false}, {0.154f, true}}) {
+    FaceArrays a = Faces({{0.45f, bottom, 0.55f, bottom + 0.1f}, {0.40f, 0.40f, 0.60f, 0.60f}});
+    CardLayout layout;
+    Settle(layout, s, a);
+    EXPECT_EQ(a.cardOff[0] != 0.f, pushed) << "bottom " << bottom;
+    EXPECT_EQ(a.cardOff[2] != 0.f, pushed) << "bottom " << bottom;
+  }
+}
+
+// One card has nothing to keep apart from: no layout, nothing remembered.
+TEST(CardLayout, OneCardIsNotLaidOut) {
+  FaceArrays a = Faces({{0.40f, 0.4f, 0.50f, 0.6f}});
+  CardLayout layout;
+  layout.Update(true, {}, a);
+  EXPECT_EQ(layout.remembered(), 0u);
+  EXPECT_EQ(a.cardOff[0], 0.f);
+}
+
 }  // namespace

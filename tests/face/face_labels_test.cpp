@@ -24,6 +24,7 @@ TEST(FaceLabels, ReadOutsFromTheBox) {
     int x, y, score;
   } cases[] = {
       {{0.4f, 0.2f, 0.6f, 0.3f}, 0.87f, 50, 75, 87},  // centred at u 0.5, v 0.25
+      {{0.4f, 0.2f, 0.6f, 0.3f}, 0.876f, 50, 75, 87},  // the score is truncated, not rounded
       {{0.9f, 0.9f, 1.2f, 1.1f}, 0.999f, 99, 0, 99},  // past the right and top edges
       {{-0.3f, -0.3f, 0.1f, 0.1f}, 0.45f, 0, 99, 45},
       {{0.004f, 0.f, 0.006f, 0.f}, 0.f, 1, 99, 0},    // near the edge

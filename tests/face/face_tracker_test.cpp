@@ -31,6 +31,12 @@ TEST(FaceTracker, ThresholdsAndSizeFilter) {
       {"strict, 0.05 wide, confidence 0.31", Det(0.1f, 0.1f, 0.05f, 0.05f, 0.31f), {}, false},
       {"not strict, 0.03 wide, confidence 0.31", Det(0.1f, 0.1f, 0.03f, 0.05f, 0.31f), {false}, false},
       {"strict, 0.03 wide, threshold never below 0.3", Det(0.1f, 0.1f, 0.03f, 0.05f, 0.299f), {true, 0.35f}, false},
+      // Small means under 0.04 wide, and small faces need Min_Confidence - 0.25 (0.35 for 0.6).
+      {"strict, 0.045 wide, confidence 0.31: not small", Det(0.1f, 0.1f, 0.045f, 0.05f, 0.31f), {}, false},
+      {"strict, 0.039 wide, Min_Confidence 0.6, confidence 0.36", Det(0.1f, 0.1f, 0.039f, 0.05f, 0.36f), {true, 0.6f},
+       true},
+      {"strict, 0.039 wide, Min_Confidence 0.6, confidence 0.34", Det(0.1f, 0.1f, 0.039f, 0.05f, 0.34f), {true, 0.6f},
+       false},
       {"confidence just below Min_Confidence", Det(0.1f, 0.1f, 0.2f, 0.2f, 0.449f), {}, false},
       {"confidence at Min_Confidence", Det(0.1f, 0.1f, 0.2f, 0.2f, 0.45f), {}, true},
   };

@@ -13,6 +13,8 @@ TEST(FrameMathTest, RenderScale) {
   EXPECT_EQ(RenderScale(3, 1280, 720), 0.5f);
   EXPECT_EQ(RenderScale(1, 7680, 4320), 1.f);
   EXPECT_EQ(RenderScale(7, 1280, 720), 1.f) << "unknown options are automatic";
+  EXPECT_EQ(RenderScale(0, 4000, 2250), 1.f) << "a scale of 0.96 is not worth a scaled pass (only below 0.92)";
+  EXPECT_FLOAT_EQ(RenderScale(0, 4500, 2400), float(std::sqrt(8294400.0 / (4500.0 * 2400.0))));
   EXPECT_EQ(ScaledSize(1280, 720, 0.75f), (Size{960, 540}));
   EXPECT_EQ(ScaledSize(10, 10, 0.5f), (Size{16, 16}));
 }
@@ -35,6 +37,7 @@ TEST(FrameMathTest, FieldsStayWithinTheTexelBudgetAndTheTextureLimit) {
       {1920, 1080, 16384, {480, 270}},   {1080, 1920, 16384, {480, 853}}, {480, 1080, 16384, {480, 1080}},
       {4000, 10, 16384, {480, 16}},      {1, 34, 16384, {123, 4198}},     {17, 4097, 16384, {46, 11177}},
       {108, 1920, 16384, {170, 3035}},   {1, 4097, 16384, {3, 16384}},    {17, 4097, 4096, {16, 4096}},
+      {17, 4097, 11176, {45, 11176}},  // one texel over the largest texture is over it
   };
   for (const Case& c : cases) {
     const Size f = FieldSize(c.w, c.h, c.maxTexture);
@@ -70,6 +73,7 @@ TEST(FrameMathTest, HistoryAndStateSizesAreCapped) {
   EXPECT_LE(s.w * s.h, 2073600);
   EXPECT_EQ(s, (Size{1920, 1080}));
   EXPECT_EQ(CappedSize(4, 4, 0.5f), (Size{8, 8}));
+  EXPECT_EQ(CappedSize(2000, 1125, 1.f), (Size{1920, 1080})) << "2,250,000 pixels are over the cap";
 }
 
 TEST(FrameMathTest, FrameIntervalAndSmoothingRate) {

@@ -129,7 +129,9 @@ TEST_F(PerfLogTest, ClockThatWentBackChecksAgain) {
   struct Case {
     double secondInstanceAt;
     bool active;
-  } cases[] = {{101, true} /* the shared answer, still "on" */, {50, false} /* checked again: the marker is gone */};
+  } cases[] = {{101, true} /* the shared answer, still "on" */,
+               {50, false} /* checked again: the marker is gone */,
+               {88, false} /* back by 12 s, more than 10: checked again */};
   for (const Case& c : cases) {
     FakeEnvironment fake;
     fake.Mark(fake.first, true);

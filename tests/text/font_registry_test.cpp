@@ -195,7 +195,8 @@ TEST(FontNames, IgnoresStringsOutsideTheTable) {
 TEST(FontNames, SkipsBrokenFonts) {
   Bytes good = named_font("Good");
   Bytes many_tables = good;
-  put_be16(many_tables, 4, 81);
+  put_be16(many_tables, 4, 81);  // one more than a font may have; the file is long enough to hold them
+  many_tables.resize(std::max(many_tables.size(), size_t(12 + 81 * 16 + 64)));
   Bytes no_tables = good;
   put_be16(no_tables, 4, 0);
   Bytes huge_name = good;

@@ -145,6 +145,17 @@ TEST_F(LabelAtlasTest, FailedFontLeavesAnEmptyRowRememberedUnderItsKey) {
   EXPECT_EQ(atlas_.uploads(), uploads) << "not retried";
 }
 
+// Outline text is drawn at 0.82 of the row height (39 pixels in a 48-pixel row).
+TEST_F(LabelAtlasTest, OutlineTextFillsEightyTwoHundredthsOfTheRow) {
+  LineBitmap row, at39, at38;
+  ASSERT_TRUE(render_atlas_line(font(6), "Hg 42", 48, row));
+  ASSERT_TRUE(render_outline_line(font(6), "Hg 42", 39, at39));
+  ASSERT_TRUE(render_outline_line(font(6), "Hg 42", 38, at38));
+  EXPECT_EQ(row.width, at39.width);
+  EXPECT_EQ(row.pixels, at39.pixels);
+  EXPECT_NE(at38.pixels, at39.pixels) << "the sizes are told apart";
+}
+
 TEST_F(LabelAtlasTest, ShrinksOverWideLinesToFit) {
   atlas_.ensure(1024, 48, 24);
   const std::string text(300, 'W');
