@@ -7,7 +7,8 @@ the tests caught. A tool for us, not a CI step.
 
 Each line of mutants.txt: folder, file, covering test suites (comma-separated), the exact text to
 change (it must occur exactly once in the file), the text to put in its place, and the rule of the
-specification the change breaks; fields separated by tabs. A mutant that does not compile counts
+specification the change breaks; fields separated by tabs, a line break inside a text written as the
+sign U+23CE. A mutant that does not compile counts
 apart. The source file is always restored, also on Ctrl-C.
 """
 import argparse
@@ -19,6 +20,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+NEWLINE = "\u23ce"  # a line break inside a mutant's text is written as this sign
 ROOT = os.path.dirname(HERE)
 
 
@@ -33,6 +35,7 @@ def read_mutants(path):
             if len(fields) != 6:
                 sys.exit(f"mutants.txt:{number}: expected 6 tab-separated fields, got {len(fields)}")
             folder, source, suites, old, new, rule = fields
+            old, new = old.replace(NEWLINE, "\n"), new.replace(NEWLINE, "\n")
             mutants.append(dict(line=number, folder=folder, file=source, suites=suites.split(","), old=old,
                                 new=new, rule=rule))
     return mutants

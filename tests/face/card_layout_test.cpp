@@ -128,4 +128,46 @@ TEST(CardLayout, OneCardIsNotLaidOut) {
   EXPECT_EQ(a.cardOff[0], 0.f);
 }
 
+// Cards centred on one another: the first moves left, the second right.
+TEST(CardLayout, CardsOnTheSameCentreSplitFirstToTheLeft) {
+  FaceArrays a = Faces({{0.45f, 0.4f, 0.55f, 0.6f}, {0.45f, 0.4f, 0.55f, 0.6f}});
+  CardLayout layout;
+  Settle(layout, {}, a);
+  EXPECT_LT(a.cardOff[0], -0.01f);
+  EXPECT_GT(a.cardOff[2], 0.01f);
+}
+
+// Three cards in a row overlapping their neighbours: the outer ones move out, the middle one the least.
+TEST(CardLayout, ThreeCardsSpreadOut) {
+  FaceArrays a = Faces({{0.40f, 0.4f, 0.48f, 0.6f}, {0.46f, 0.4f, 0.54f, 0.6f}, {0.52f, 0.4f, 0.60f, 0.6f}});
+  CardLayout layout;
+  Settle(layout, {}, a);
+  EXPECT_LT(a.cardOff[0], -0.01f);
+  EXPECT_GT(a.cardOff[4], 0.01f);
+  EXPECT_LT(std::fabs(a.cardOff[2]), std::min(-a.cardOff[0], a.cardOff[4]));
+  // Settled, neighbours are apart by their half-widths and the 6 % margin (the push runs six passes
+  // a frame; one would leave the middle card overlapping).
+  const float aspect = 1.7778f, halfWidth = std::max(0.8f * 0.2f / 1.25f, 0.08f * aspect / 1.25f) * 2.15f / 2;
+  for (int k = 0; k < 2; ++k) {
+    const float left = (a.box[4 * k] + a.box[4 * k + 2]) / 2 * aspect + a.cardOff[2 * k];
+    const float right = (a.box[4 * k + 4] + a.box[4 * k + 6]) / 2 * aspect + a.cardOff[2 * k + 2];
+    EXPECT_GE(right - left, 2 * halfWidth * 1.06f * 0.99f) << "cards " << k << " and " << k + 1;
+  }
+}
+
+// Leaving Face Card (or the layout off for a frame) forgets the offsets: back again, the cards start
+// from where their faces are and ease out once more.
+TEST(CardLayout, LeavingTheStyleForgetsTheOffsets) {
+  FaceArrays a = Faces({{0.40f, 0.4f, 0.50f, 0.6f}, {0.46f, 0.4f, 0.56f, 0.6f}});
+  CardLayout layout;
+  Settle(layout, {}, a);
+  const float settled = a.cardOff[0];
+  layout.Update(false, {}, a);
+  EXPECT_EQ(layout.remembered(), 0u);
+  EXPECT_EQ(a.cardOff[0], 0.f);
+  layout.Update(true, {}, a);
+  EXPECT_LT(a.cardOff[0], 0.f);
+  EXPECT_GT(a.cardOff[0], settled) << "eased from 0 again, not from the settled offset";
+}
+
 }  // namespace

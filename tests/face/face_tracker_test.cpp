@@ -82,6 +82,26 @@ TEST(FaceTracker, MatchingByOverlap) {
   best.Step(&candidates, {});
   EXPECT_FLOAT_EQ(best.tracks[0].confidence, 0.7f);
   EXPECT_EQ(best.tracks.size(), 2u) << "the other detection starts a track";
+
+  // Two detections overlapping a track exactly equally: the earlier one is taken.
+  FaceTracker tie;
+  std::vector<DetectedFace> centre{Det(0.5f, 0.5f, 0.25f, 0.25f)};  // binary fractions: exact overlaps
+  tie.Step(&centre, {});
+  std::vector<DetectedFace> sides{Det(0.625f, 0.5f, 0.25f, 0.25f, 0.6f), Det(0.375f, 0.5f, 0.25f, 0.25f, 0.7f)};
+  ASSERT_EQ(face::BoxOverlap(sides[0].box, centre[0].box), face::BoxOverlap(sides[1].box, centre[0].box));
+  tie.Step(&sides, {});
+  EXPECT_FLOAT_EQ(tie.tracks[0].confidence, 0.6f) << "the earlier of two equal overlaps";
+
+  // A detection wider than Max_Box_Size is dropped before matching: the track it overlaps misses.
+  FaceTracker wide;
+  std::vector<DetectedFace> half{Det(0.2f, 0.2f, 0.5f, 0.5f)};
+  wide.Step(&half, {});
+  std::vector<DetectedFace> grown{Det(0.15f, 0.15f, 0.65f, 0.6f)};
+  ASSERT_GT(face::BoxOverlap(grown[0].box, half[0].box), 0.5f);
+  wide.Step(&grown, {});
+  ASSERT_EQ(wide.tracks.size(), 1u);
+  EXPECT_EQ(wide.tracks[0].misses, 1);
+  EXPECT_FLOAT_EQ(wide.tracks[0].targetBox[2], 0.7f) << "the target stays the last accepted box";
 }
 
 TEST(FaceTracker, MissesOnlyCountNewLists) {
