@@ -105,6 +105,16 @@ TEST_F(FacePluginSyncTest, CrowdColorGreysThePictureAndTurnsTheFaceOrange) {
   EXPECT_GT(face.g, face.b + 10);
 }
 
+// Synchronous detection: a frame's faces reach the tracker within that frame, so the very first
+// frame already shows the face (faded in to alpha 0.18), while the rest stays grey.
+TEST_F(FacePluginSyncTest, TheFirstFrameAlreadyShowsItsFace) {
+  auto px = Render("astronaut.png", {{"Style", 1.f}, {"Labels", 0.f}}, "", 1);
+  Rgba8 face = At(px, 0.44f, 0.78f);
+  EXPECT_GT(face.r, face.g + 8) << "the face is tinted orange at frame 1";
+  Rgba8 away = At(px, 0.05f, 0.5f);
+  EXPECT_LE(std::abs(away.r - away.g), 2);
+}
+
 TEST_F(FacePluginSyncTest, FaceCardCutsTheFaceOutUnderItsName) {
   auto px = Render("astronaut.png", {{"Style", 10.f}, {"Background", 0.f}, {"Card_Size", 0.7f}, {"Card_Aspect", 1.2f}, {"Label_Size", 3.f}, {"Label_Mode", 1.f}},
                    "Eileen");
