@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "face_plugin.h"
+#include "stb_image_write.h"
 #include "gl_test.h"
 
 namespace {
@@ -33,7 +34,7 @@ class FacePluginSyncTest : public testsupport::GLTest {
   // Renders `frames` frames of the photo with the given settings (no grain, no scan line, no
   // scanlines, steady labels) and returns the last.
   std::vector<Rgba8> Render(const char* photo, std::initializer_list<std::pair<const char*, float>> settings,
-                            const std::string& names = "", int frames = 16) {
+                            const std::string& names = "", int frames = 16, const std::string& logo = "") {
     gltest::OutputTarget out(kW, kH);
     out.Bind();
     PluginInstance inst(kW, kH);
@@ -49,6 +50,7 @@ class FacePluginSyncTest : public testsupport::GLTest {
       inst.Set(name, v);
     for (auto [name, v] : settings) inst.Set(name, v);  // after the defaults above: Grain may be asked for
     if (!names.empty()) inst.SetText("Names", names);
+    if (!logo.empty()) inst.SetText("Logo", logo);
     for (int i = 0; i < frames; ++i) {
       out.Bind();
       EXPECT_TRUE(inst.Process(input->desc(), out.fbo(), i / 30.0));
@@ -150,6 +152,35 @@ TEST_F(FacePluginSyncTest, NameFromTheListIsDrawnInTheChosenFont) {
   EXPECT_GT(p.count, 20);
   EXPECT_FALSE(Same(anton, pixel)) << "Anton and Press Start 2P draw different letters";
   EXPECT_GT(l.u1 - l.u0, 2.f * (a.u1 - a.u0)) << "a longer name runs wider";
+}
+
+// A logo "With Text" (the default placement) stands just before the face's label, at its height;
+// placed "Off" it is nowhere. (Small, so that the logo of the face the detector finds in the clutter
+// to her right stays clear of her label.)
+TEST_F(FacePluginSyncTest, TheLogoStandsBeforeTheLabel) {
+  const std::string logo = testing::TempDir() + "face_logo_green.png";
+  const std::vector<uint8_t> green = [] {
+    std::vector<uint8_t> v(32 * 16 * 4);
+    for (size_t i = 0; i < v.size(); i += 4) v[i + 1] = v[i + 3] = 255;
+    return v;
+  }();
+  ASSERT_TRUE(stbi_write_png(logo.c_str(), 32, 16, 4, green.data(), 32 * 4));
+  auto isGreen = [](Rgba8 p) { return p.g > 180 && p.r < 80 && p.b < 80; };
+  const std::initializer_list<std::pair<const char*, float>> settings = {
+      {"Style", 0.f}, {"Label_Size", 2.f}, {"Label_Mode", 1.f}, {"Font", 1.f}, {"Logo_Size", 0.4f}};
+  const auto with = Render("half astronaut", settings, "ZED", 16, logo);
+  const Region label = Find(with, LabelInk, 0.3f, 0.6f);
+  ASSERT_GT(label.count, 20);
+  const Region mark = Find(with, isGreen, 0.f, label.u0);
+  EXPECT_GT(mark.count, 20) << "the logo, left of the label";
+  EXPECT_GT(mark.u1, label.u0 - 0.1f) << "right before it (the gap, the plate's margin)";
+  EXPECT_LT(mark.v0, label.v1);
+  EXPECT_GT(mark.v1, label.v0) << "at the label's height";
+  const auto off = Render("half astronaut",
+                          {{"Style", 0.f}, {"Label_Size", 2.f}, {"Label_Mode", 1.f}, {"Font", 1.f}, {"Logo_Size", 0.4f},
+                           {"Logo_Place", 0.f}},
+                          "ZED", 16, logo);
+  EXPECT_EQ(Find(off, isGreen).count, 0);
 }
 
 TEST_F(FacePluginSyncTest, HostileNamesStillLabelTheFace) {
