@@ -188,7 +188,7 @@ int run(const RunOptions& o) {
   int code = 1;
   int out_w = o.width ? o.width : 640, out_h = o.height ? o.height : 360;
   int hw = 0, hh = 0;            // the input texture's size
-  int frame_w = 0, frame_h = 0;  // the part of it the picture fills
+  int frame_w = 0, frame_h = 0;  // the region of it the picture fills
   bool fitted = false;
   if (!o.output.empty()) {
     if (std::string why = output_problem(o.output, o.input); !why.empty()) return fail(why);

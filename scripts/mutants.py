@@ -6,8 +6,8 @@ the tests caught. A tool for us, not a CI step.
   scripts/mutants.sh [--build DIR] [--only FOLDER] [--list]
 
 Each line of mutants.txt: folder, file, covering test suites (comma-separated), the exact text to
-change (it must occur exactly once in the file), the text to put in its place, and the rule of the
-specification the change breaks; fields separated by tabs, a line break inside a text written as the
+change (it must occur exactly once in the file), the text to put in its place, and the rule the
+change breaks; fields separated by tabs, a line break inside a text written as the
 sign U+23CE. A mutant that does not compile counts
 apart. The source file is always restored, also on Ctrl-C.
 """

@@ -26,7 +26,7 @@ TEST(FrameMathTest, FieldHeightFollowsTheViewportAspect) {
   EXPECT_EQ(FieldHeight(0, 0), 480);
 }
 
-// Fields keep the Part's 480 x FieldHeight for every viewport up to 4:9 portrait; past that both sides
+// Fields keep 480 x FieldHeight for every viewport up to 4:9 portrait; past that both sides
 // shrink together to the texel budget, then to the largest texture, in the viewport's shape.
 TEST(FrameMathTest, FieldsStayWithinTheTexelBudgetAndTheTextureLimit) {
   struct Case {
