@@ -264,6 +264,7 @@ int run(const RunOptions& o) {
     Progress progress(progress_mode(o), stderr);
     const auto started = std::chrono::steady_clock::now();
     Image frame, fitted_frame, out;
+    const bool still = o.input.empty() || is_still_picture(o.input);
     long done = 0;
     catch_stop_signals(on_stop_signal);
     for (long i = 0; !g_stop_signal; ++i) {
@@ -274,10 +275,14 @@ int run(const RunOptions& o) {
       const double offset = double(i) * double(rate.den) / double(rate.num);
       if (o.live)  // a live host gets frames at their rate, not as fast as they can be drawn
         std::this_thread::sleep_until(started + std::chrono::duration<double>(offset));
-      premultiply(frame);
-      if (fitted) {
-        fit_picture(frame, out_w, out_h, o.fit, fitted_frame);
-        std::swap(frame, fitted_frame);
+      if (!fitted) {
+        premultiply(frame);
+      } else {
+        if (!still || fitted_frame.rgba.empty()) {  // a still picture is the same every frame: fitted once
+          premultiply(frame);
+          fit_picture(frame, out_w, out_h, o.fit, fitted_frame);
+        }
+        frame = fitted_frame;  // the upload turns its copy upside down
       }
       upload_frame(frame, input_tex);
 
