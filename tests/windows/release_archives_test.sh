@@ -31,15 +31,16 @@ grep -q "Apache License" "$work/linux/glintmask-$version-linux-x86_64/LICENSE"
 first_line="plug-in \"Orvel Glintmask\" id \"OVGM\", FFGL API 2.1, version ${version%.*}, 60 parameters"
 # Linux: the archive's host loads the archive's plug-in and renders a frame with it.
 linux=$work/linux/glintmask-$version-linux-x86_64
-"$linux/glintmask-run" --version | head -n1 | grep -qx "glintmask-run $version"
-listed=$("$linux/glintmask-run" "$linux/glintmask.so" --list-params | head -n1)
+# Whole outputs are read (sed -n 1p, not head): a reader that stops early would break the writer's pipe.
+[ "$("$linux/glintmask-run" --version | sed -n 1p)" = "glintmask-run $version" ]
+listed=$("$linux/glintmask-run" "$linux/glintmask.so" --list-params | sed -n 1p)
 [ "$listed" = "$first_line" ] || { echo "FAIL: Linux listing starts with: $listed"; exit 1; }
 "$linux/glintmask-run" "$linux/glintmask.so" --pattern bars --size 64x36 --output "$work/linux.png" --quiet
 [ -s "$work/linux.png" ] || { echo "FAIL: no frame from the Linux archive"; exit 1; }
 
 # Windows: the archive's host under Wine loads the archive's DLL.
 win=$work/windows/glintmask-$version-windows-x64
-listed=$("$wine" "$win/glintmask-run.exe" "$win/glintmask.dll" --list-params 2>/dev/null | head -n1 | tr -d '\r')
+listed=$("$wine" "$win/glintmask-run.exe" "$win/glintmask.dll" --list-params 2>/dev/null | sed -n 1p | tr -d '\r')
 [ "$listed" = "$first_line" ] || { echo "FAIL: Windows listing starts with: $listed"; exit 1; }
 "$wine" "$win/glintmask-run.exe" "$win/glintmask.dll" --pattern bars --size 64x36 --output "$work/windows.png" --quiet \
   2>/dev/null
