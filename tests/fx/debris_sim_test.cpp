@@ -286,6 +286,11 @@ TEST_F(DebrisSimTest, MotionRules) {
        [](const Piece& b, const Piece& a) { EXPECT_LT(a.y, b.y); }},
       {"Light has no floor", kLight, 1, 1, piece(0.5f, 0.02f, 0, -1.f, 0.1f),
        [](const Piece& b, const Piece& a) { EXPECT_LT(a.y, b.y); }},
+      {"Light has no walls", kLight, 1, 1, piece(1.005f, 0.5f, 0.5f, 0, 0.1f),
+       [](const Piece& b, const Piece& a) {
+         EXPECT_GT(a.x, b.x);
+         EXPECT_GT(a.vx, 0.f);
+       }},
       {"the right wall reflects", kSolid, 1, 1, piece(1.005f, 0.5f, 0.5f, 0, 4.9f),
        [](const Piece&, const Piece& a) {
          EXPECT_EQ(a.x, 1.f);
@@ -359,6 +364,11 @@ TEST_F(DebrisSimTest, BodyCollision) {
   Piece inFront = step(1, 0.5f);
   EXPECT_EQ(inFront.vx, passes.vx) << "a piece well in front of the body passes it";
   EXPECT_EQ(inFront.x, passes.x);
+  layer_.Release();
+  DebrisFrame light = Frame(kLight, body, still, nullptr, 0);
+  Piece glint = Step(light, &before)[3];
+  EXPECT_LT(glint.vx, 0.f) << "Light goes through the body";
+  EXPECT_LT(glint.x, 0.5f);
   Piece bounced = step(1, 0);
   EXPECT_GT(bounced.vx, 0.f) << "reflected";
   EXPECT_LT(bounced.vx, 0.6f * 0.45f + 0.01f) << "with the material's restitution";
@@ -404,6 +414,116 @@ TEST_F(DebrisSimTest, CompositeDrawsAPieceWhereItIs) {
     EXPECT_NEAR((y0 + y1 + 1) / 2.f, cy, 1.f);
     EXPECT_NEAR(x1 - x0 + 1, 2 * 0.6f * 0.1f * persp * H, 2.5f) << "a disc 0.6 of the size across";
   }
+}
+
+// Every shape on a transparent picture: drawn around its piece (Digital's centre snapped to a grid of
+// its size), with its own outline, and light-giving shapes carry the alpha of their brightest channel.
+TEST_F(DebrisSimTest, EveryShapeDrawsItsPieceWhereItIs) {
+  FieldTexture empty(std::array<float, 4>{});
+  constexpr float kAspect = float(W) / H, kSize = 0.1f;
+  struct Case {
+    Row row;
+    float minFill, maxFill;  // drawn pixels over their bounding box
+    bool glow;
+  } cases[] = {
+      {kFragment, 0.55f, 0.7f, false},  // a rounded shard
+      {kSolid, 0.45f, 0.6f, false},     // a triangle
+      {kLeaf, 0.33f, 0.5f, false},      // a pointed leaf
+      {kWater, 0.7f, 0.82f, false},     {kViscous, 0.7f, 0.82f, false},  // round drops
+      {kGasFire, 0.68f, 0.82f, false},  // soft lobes
+      {kLight, 0.4f, 0.55f, true},      // a cross flare
+      {kSparks, 0.85f, 0.96f, true},    // a streak
+      {kSandDust, 0.8f, 0.93f, false},  // a small disc
+      {kDigital, 0.95f, 1.f, false},    // a square
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "material row " << c.row);
+    layer_.Release();
+    Pieces pieces{};
+    Piece& p = pieces[5];
+    p.x = 0.5f, p.y = 0.5f, p.life = 0.9f, p.size = kSize, p.lifeScale = 1;
+    DebrisFrame f = Frame(c.row, empty, empty, nullptr, 0);
+    f.dt = 1.f / 240.f;
+    Pieces after = Step(f, &pieces, {0, 0, 0, 0});
+    std::vector<gltest::Rgba8> px = out_.Read();
+    int x0 = W, x1 = -1, y0 = H, y1 = -1, drawn = 0, glowOff = 0;
+    double sx = 0, sy = 0, sw = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        gltest::Rgba8 q = px[size_t(y) * W + x];
+        if (q.a < 8) continue;
+        ++drawn;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        sx += (x + 0.5) * q.a, sy += (y + 0.5) * q.a, sw += q.a;
+        glowOff += c.glow && std::abs(q.a - std::max({q.r, q.g, q.b})) > 1;
+      }
+    ASSERT_GT(drawn, 0);
+    EXPECT_EQ(glowOff, 0) << "glowing pixels whose alpha is not their brightest channel";
+    float cx = after[5].x * W, cy = after[5].y * H;
+    if (c.row == kLeaf) {  // Leaf Paper flutters sideways: mFlutA / mFlutW sin(mFlutW age + phase)
+      const float age = (1 - after[5].life) * 3.0f;
+      cx += 0.28f / 5.f * std::sin(5.f * age) * H;
+    }
+    if (c.row == kDigital) {
+      cx = (std::floor(after[5].x * kAspect / kSize) + 0.5f) * kSize / kAspect * W;
+      cy = (std::floor(after[5].y / kSize) + 0.5f) * kSize * H;
+      ASSERT_GT(std::hypot(cx - after[5].x * W, cy - after[5].y * H), 3.f) << "the grid moves this one";
+    }
+    EXPECT_NEAR(sx / sw, cx, 1.5) << "centre across";
+    EXPECT_NEAR(sy / sw, cy, 1.5) << "centre up";
+    const float fill = float(drawn) / float((x1 - x0 + 1) * (y1 - y0 + 1));
+    EXPECT_GE(fill, c.minFill);
+    EXPECT_LE(fill, c.maxFill);
+  }
+}
+
+// A piece low over the floor lays a soft black shadow on the floor band under it; high up it lays none.
+TEST_F(DebrisSimTest, PiecesNearTheFloorCastAShadow) {
+  FieldTexture empty(std::array<float, 4>{});
+  for (float height : {0.15f, 0.5f}) {
+    SCOPED_TRACE(testing::Message() << "piece at height " << height);
+    layer_.Release();
+    Pieces pieces{};
+    Piece& p = pieces[9];
+    p.x = 0.5f, p.y = height, p.life = 0.9f, p.size = 0.1f, p.lifeScale = 1;
+    DebrisFrame f = Frame(kSandDust, empty, empty, nullptr, 0);
+    f.dt = 1.f / 240.f;
+    Step(f, &pieces, {0, 0, 0, 0});
+    std::vector<gltest::Rgba8> px = out_.Read();
+    // floor band: rows under 0.08 of the height, far below the piece's own reach
+    int darkest = 0, farthest = 0;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < W; ++x) {
+        gltest::Rgba8 q = px[size_t(y) * W + x];
+        EXPECT_EQ(q.r + q.g + q.b, 0) << "a shadow is black, at " << x << ", " << y;
+        if (std::abs(x + 0.5f - W / 2.f) < 2) darkest = std::max<int>(darkest, q.a);
+        if (std::abs(x + 0.5f - W / 2.f) > 0.1f * 3.5f * H + 1) farthest = std::max<int>(farthest, q.a);
+      }
+    // exp(-12 (0.15 - 0.03)) / 2 of full black at the floor line
+    if (height < 0.2f) {
+      EXPECT_NEAR(darkest, 0.5f * std::exp(-12.f * 0.12f) * 255, 4);
+    } else {
+      EXPECT_EQ(darkest, 0);
+    }
+    EXPECT_EQ(farthest, 0);
+  }
+}
+
+// A drop of nothing (black tile, black surroundings) shows only its highlight: 0.8 white at the
+// reflection of the key light (whose length, 0.985, puts the peak of the power 40 at 0.536), seen
+// through the drop's coverage there (0.877) and the piece's own brightness (0.72 at phase 0).
+TEST_F(DebrisSimTest, DropHighlightHasWeightPointEight) {
+  FieldTexture empty(std::array<float, 4>{});
+  Pieces pieces{};
+  Piece& p = pieces[2];
+  p.x = 0.5f, p.y = 0.5f, p.life = 0.9f, p.size = 0.3f, p.lifeScale = 1;
+  DebrisFrame f = Frame(kWater, empty, empty, nullptr, 0);
+  f.dt = 1.f / 240.f;
+  Step(f, &pieces, {0, 0, 0, 0});
+  int brightest = 0;
+  for (const gltest::Rgba8& q : out_.Read()) brightest = std::max<int>(brightest, q.g);
+  const double keyLightSquared = 0.4472 * 0.4472 + 2 * 0.6202 * 0.6202;
+  EXPECT_NEAR(brightest, 0.8 * std::pow(keyLightSquared, 20) * 0.877 * 0.72 * 255, 3);  // 69 (86 at weight 1)
 }
 
 }  // namespace
