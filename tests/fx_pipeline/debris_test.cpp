@@ -42,12 +42,13 @@ struct DebrisPixels {
   double meanY = 0;
 };
 
-// Pixels drawn outside both boxes are debris (or the floor shadow, kept out by the bottom rows).
-DebrisPixels Measure(const std::vector<Rgba8>& px, const Box& still, const Box& moving) {
+// Pixels drawn outside both boxes (and `margin` pixels around them) are debris (or the floor shadow,
+// kept out by the bottom rows).
+DebrisPixels Measure(const std::vector<Rgba8>& px, const Box& still, const Box& moving, int margin = 1) {
   DebrisPixels d;
   for (int y = 8; y < H; ++y)
     for (int x = 0; x < W; ++x) {
-      if (px[size_t(y) * W + x].a == 0 || still.Near(x, y, 1) || moving.Near(x, y, 1)) continue;
+      if (px[size_t(y) * W + x].a == 0 || still.Near(x, y, margin) || moving.Near(x, y, margin)) continue;
       ++d.count;
       d.meanY += y;
       if (still.Near(x, y, 12)) ++d.nearStill;
@@ -177,6 +178,47 @@ TEST_F(DebrisTest, ACompositeWithoutItsTileListsStillShowsThePicture) {
   for (int f = 0; f < 12; ++f)
     EXPECT_TRUE(same(scene.Frame(Scene({still, moving(f)}), 1.0 / 60, true), plainMoving[size_t(f)]))
         << "moving frame " << f << ": debris stays off until the instance is made again";
+}
+
+// Pieces in flight survive a change of render scale and a pause in Material "None" (nothing drawn,
+// nothing simulated): on a still picture, where nothing new comes off, they show again at once.
+TEST_F(DebrisTest, PiecesSurviveAScaleChangeAndAPauseInNone) {
+  ProbeScene scene(kSolid);
+  ASSERT_TRUE(scene.ok());
+  scene.instance().Set("Inertia", 0);  // the picture stays where it is once the square stops
+  const Box still{15, 40, 45, 70};
+  Box moving{70, 40, 100, 70};
+  for (int f = 0; f < 12; ++f) {
+    moving.x0 += 3, moving.x1 += 3;
+    scene.Frame(Scene({still, moving}));
+  }
+  const auto picture = Scene({still, moving});
+  ASSERT_GT(Measure(scene.Frame(picture), still, moving).count, 100);
+  scene.instance().Set("Material", 0);  // None
+  for (int f = 0; f < 3; ++f) EXPECT_EQ(Measure(scene.Frame(picture), still, moving).count, 0) << "None, frame " << f;
+  scene.instance().Set("Material", kSolid);
+  EXPECT_GT(Measure(scene.Frame(picture), still, moving).count, 50) << "back from None";
+  // at half scale the boxes' edges are soft for a few pixels
+  scene.instance().Set("Render_Scale", 3);  // 50%
+  EXPECT_GT(Measure(scene.Frame(picture), still, moving, 4).count, 50) << "after the scale change";
+}
+
+// An instance that threw pieces leaves no texture, framebuffer, program or buffer behind.
+TEST_F(DebrisTest, ReleaseFreesEveryDebrisObject) {
+  const gltest::NameCounts names = gltest::CountNames();
+  {
+    ProbeScene scene(kSolid);
+    ASSERT_TRUE(scene.ok());
+    const Box still{15, 40, 45, 70};
+    Box moving{70, 40, 100, 70};
+    int thrown = 0;
+    for (int f = 0; f < 10; ++f) {
+      moving.x0 += 3, moving.x1 += 3;
+      thrown = Measure(scene.Frame(Scene({still, moving})), still, moving).count;
+    }
+    ASSERT_GT(thrown, 0);
+  }
+  EXPECT_EQ(gltest::CountNames(), names);
 }
 
 }  // namespace
