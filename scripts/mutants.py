@@ -3,7 +3,7 @@
 rebuilds only what the covering suites need, runs those suites, and counts per folder how many changes
 the tests caught. A tool for us, not a CI step.
 
-  scripts/mutants.sh [--build DIR] [--only FOLDER] [--list]
+  scripts/mutants.sh [--build DIR] [--only FOLDER] [--from-line N] [--list]
 
 Each line of mutants.txt: folder, file, covering test suites (comma-separated), the exact text to
 change (it must occur exactly once in the file), the text to put in its place, and the rule the
@@ -54,10 +54,13 @@ def main():
     parser.add_argument("--build", default="build", help="configured build folder (default: build)")
     parser.add_argument("--only", help="only the mutants of this folder (face, fx, brand, text, detect)")
     parser.add_argument("--list", action="store_true", help="check and list the mutants, run nothing")
+    parser.add_argument("--from-line", type=int, default=0,
+                        help="only the mutants written on this line of mutants.txt or later (new ones)")
     args = parser.parse_args()
     mutants = read_mutants(os.path.join(HERE, "mutants.txt"))
     if args.only:
         mutants = [m for m in mutants if m["folder"] == args.only]
+    mutants = [m for m in mutants if m["line"] >= args.from_line]
     for m in mutants:
         text = open(os.path.join(ROOT, m["file"]), encoding="utf-8").read()
         found = text.count(m["old"])

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,156 @@ TEST_F(EyeCloneTest, EyesThatCoincideKeepAMinimumBox) {
   EXPECT_TRUE(Green(px, ex + crx, 0.5f));
   EXPECT_TRUE(Green(px, ex - crx, 0.5f));
   EXPECT_FALSE(Green(px, ex + crx + 4 * kPx, 0.5f));
+}
+
+// The looks through the whole dispatch (one program, Style chosen by its uniform), on a picture
+// with colour everywhere and the clone layout table in place.
+class LookRulesTest : public FaceLooksTest {
+ protected:
+  static constexpr int kW = 320, kH = 180;
+  static constexpr float kAspect = float(kW) / kH;
+
+  static const Program& Dispatch() {
+    static Program p = Build(-1);
+    return p;
+  }
+  // One frame of `look` with `faces`; `setup` sets parameters after the defaults.
+  static std::vector<float> Render(int look, const std::vector<FaceRec>& faces,
+                                   const std::function<void(const Program&)>& setup = {}) {
+    const Program& p = Dispatch();
+    if (!p) return {};
+    static Texture picture = Picture(), table = LayoutTable();
+    picture.bind(0);
+    table.bind(4);
+    face_test::SetDefaults(p);
+    p.set("Style", float(look));
+    p.set("time", 2.25f);
+    p.set("preTex", 4);
+    if (setup) setup(p);
+    SetFaces(p, faces);
+    return glsl_test::Render(p, kW, kH).rgba;
+  }
+  static Texture LayoutTable() {
+    Program pre = BuildChecked(face_test::FaceHeader() + fx::AssemblePreSource(face_test::Overlay()));
+    pre.set("time", 2.25f);
+    Pixels layout = glsl_test::Render(pre, 40, 24, kW, kH);
+    return Texture(40, 24, layout.rgba);
+  }
+  static size_t Differ(const std::vector<float>& a, const std::vector<float>& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += std::abs(a[i] - b[i]) > 1e-6f;
+    return n;
+  }
+};
+
+// The default path (Surveillance, Crowd Color) skips a face at alpha 0.001 or less, every other look
+// one below 0.05: such a face leaves the frame exactly as no face does, and one just above draws.
+TEST_F(LookRulesTest, EveryLookSkipsFacesBelowItsAlphaFloor) {
+  for (int look = 0; look < 11; ++look) {
+    SCOPED_TRACE(testing::Message() << "look " << look);
+    auto face = [](float alpha) {
+      FaceRec f = FaceAt(0.3f, 0.25f, 0.3f, 0.5f, 3);
+      f.info[0] = alpha;
+      return f;
+    };
+    const bool defaultPath = look <= 1;
+    const float skipped = defaultPath ? 0.001f : 0.0499f, drawn = defaultPath ? 0.0011f : 0.05f;
+    const std::vector<float> none = Render(look, {});
+    ASSERT_FALSE(none.empty());
+    EXPECT_EQ(Differ(none, Render(look, {face(skipped)})), 0u) << "alpha " << skipped;
+    EXPECT_GT(Differ(none, Render(look, {face(drawn)})), 0u) << "alpha " << drawn;
+  }
+}
+
+// A Face Card without this frame's font labels has no header and no rule under it: the card is the
+// card of Labels off. With the labels it has both.
+TEST_F(LookRulesTest, FaceCardWithoutFontLabelsHasNoHeader) {
+  const std::vector<FaceRec> faces = {FaceAt(0.4f, 0.3f, 0.15f, 0.3f, 3)};
+  Texture atlas(2, 1, {1, 1, 1, 1, 0, 0, 0, 0});
+  atlas.bind(7);
+  auto labels = [](bool on, bool font) {
+    return [on, font](const Program& p) {
+      p.set("Labels", on ? 1 : 0);
+      p.set("fontLabels", font ? 1.f : 0.f);
+      p.set("labelTex", 7);
+      p.set4v("labelUV", std::vector<float>(24 * 4, 0.f));
+    };
+  };
+  const std::vector<float> off = Render(10, faces, labels(false, false));
+  ASSERT_FALSE(off.empty());
+  EXPECT_EQ(Differ(off, Render(10, faces, labels(true, false))), 0u);
+  EXPECT_GT(Differ(off, Render(10, faces, labels(true, true))), 0u);
+}
+
+// Feature Hack with Labels off draws no tag boxes, tags, corner brackets (all coloured) or landmark
+// dots (white): on a grey picture no pixel has colour or is near white; with Labels on both show.
+TEST_F(LookRulesTest, FeatureHackWithoutLabelsDrawsNoTags) {
+  const std::vector<FaceRec> faces = {FaceAt(0.3f, 0.2f, 0.3f, 0.6f, 3)};
+  Texture grey(1, 1, {0.5f, 0.5f, 0.5f, 1});
+  for (bool labels : {false, true}) {
+    SCOPED_TRACE(labels ? "Labels on" : "Labels off");
+    const std::vector<float> px = Render(8, faces, [&](const Program& p) {
+      grey.bind(0);
+      p.set("Labels", labels ? 1 : 0);
+      p.set("Slices", 0.f);
+      p.set("Grain", 0.f);
+      p.set("Tint", 0.f);
+    });
+    ASSERT_FALSE(px.empty());
+    int coloured = 0, white = 0;
+    for (size_t i = 0; i < px.size(); i += 4) {
+      const float lo = std::min({px[i], px[i + 1], px[i + 2]}), hi = std::max({px[i], px[i + 1], px[i + 2]});
+      coloured += hi - lo > 0.2f;
+      white += lo > 0.8f;
+    }
+    if (labels) {
+      EXPECT_GT(coloured, 100);
+      EXPECT_GE(white, 3) << "landmark dots, a pixel or two each at this size";
+    } else {
+      EXPECT_EQ(coloured, 0);
+      EXPECT_EQ(white, 0);
+    }
+  }
+}
+
+// Slices between 0 and 1 cut that share of the faces (those whose half-second hash is below it):
+// more faces at 0.75 than at 0.25, every face cut at 0.25 also cut at 0.75, and all at 1.
+TEST_F(LookRulesTest, FeatureHackSlicesAShareOfTheFaces) {
+  constexpr int kCols = 6, kRows = 4;
+  std::vector<FaceRec> faces;
+  for (int k = 0; k < kCols * kRows; ++k) {
+    const float w = 0.5f / kCols, h = 0.5f / kRows;
+    faces.push_back(FaceAt((k % kCols + 0.25f) / kCols, (k / kCols + 0.25f) / kRows, w, h, float(k + 1)));
+  }
+  auto render = [&](float slices) {
+    return Render(8, faces, [slices](const Program& p) {
+      p.set("Slices", slices);
+      p.set("Jaw", 0.f);
+    });
+  };
+  const std::vector<float> uncut = render(0);
+  ASSERT_FALSE(uncut.empty());
+  auto cutFaces = [&](float slices) {
+    const std::vector<float> px = render(slices);
+    std::vector<bool> cut(faces.size());
+    for (size_t k = 0; k < faces.size(); ++k) {
+      const auto& b = faces[k].box;
+      for (int y = int(b[1] * kH); y < int(b[3] * kH) && !cut[k]; ++y)
+        for (int x = int(b[0] * kW); x < int(b[2] * kW) && !cut[k]; ++x)
+          for (int c = 0; c < 4; ++c) cut[k] = cut[k] || px[(size_t(y) * kW + x) * 4 + c] != uncut[(size_t(y) * kW + x) * 4 + c];
+    }
+    return cut;
+  };
+  const std::vector<bool> quarter = cutFaces(0.25f), threeQuarters = cutFaces(0.75f), all = cutFaces(1.f);
+  int nQuarter = 0, nThree = 0;
+  for (size_t k = 0; k < faces.size(); ++k) {
+    nQuarter += quarter[k], nThree += threeQuarters[k];
+    EXPECT_TRUE(!quarter[k] || threeQuarters[k]) << "face " << k;
+    EXPECT_TRUE(all[k]) << "face " << k;
+  }
+  EXPECT_GT(nQuarter, 0);
+  EXPECT_LT(nQuarter, nThree);
+  EXPECT_LT(nThree, int(faces.size()));
 }
 
 }  // namespace

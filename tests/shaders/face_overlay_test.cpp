@@ -53,7 +53,8 @@ class DefaultPathTest : public FaceOverlayTest {
  protected:
   static constexpr int kW = 400, kH = 300;
   // With fontLabels the label atlas on unit 7 is 2 x 1 texels: ink on the left, none on the right.
-  static Pixels RenderOneFace(float style, float palette, bool fontLabels = false) {
+  static Pixels RenderOneFace(float style, float palette, bool fontLabels = false,
+                              std::vector<float> labelUV = {0, 0, 1, 1}) {
     static Program p = BuildText(fx::AssembleMainSource(Overlay(), FaceFlags()));  // compiled once
     if (!p) return {};
     Texture grey(1, 1, {0.5f, 0.5f, 0.5f, 1});
@@ -71,7 +72,7 @@ class DefaultPathTest : public FaceOverlayTest {
     p.set4v("faceInfo", {1.0f, 1.0f, 0.5f, 0.0f});  // alpha 1, id 1, confidence 0.5, age 0
     p.set("fontLabels", fontLabels ? 1.0f : 0.0f);
     p.set("labelTex", 7);
-    p.set4v("labelUV", {0, 0, 1, 1});  // the whole atlas: aspect 1024 / 1152
+    p.set4v("labelUV", labelUV);  // by default the whole atlas: aspect 1024 / 1152
     Texture atlas(2, 1, {1, 1, 1, 1, 0, 0, 0, 0});
     atlas.bind(7);
     return glsl_test::Render(p, kW, kH);
@@ -140,6 +141,19 @@ TEST_F(DefaultPathTest, FontLabelBarSitsCentredAboveTheBox) {
   ExpectRgb(px, 143, 214, tinted, "left of the bar");
   ExpectRgb(px, 165, 244, tinted, "above the bar");
   ExpectRgb(px, 165, 186, tinted, "between box and bar");
+}
+
+// A label narrower than half its height is drawn half its height wide: the bar, half a height more,
+// is one height (0.16) wide, x 0.52..0.68, where the label's own width would give 0.553..0.647.
+TEST_F(DefaultPathTest, ANarrowFontLabelKeepsAMinimumWidth) {
+  Pixels px = RenderOneFace(0, 0, true, {0, 0, 0.1f, 1});
+  ASSERT_EQ(px.w, kW);
+  const Rgb tinted = Mix(Hex(0x080606), Hex(0xd8cccc), 0.55f), accent = Hex(0xff1a1a), ink = Hex(0x140000);
+  ExpectRgb(px, 180, 215, ink, "the text, stretched to 0.56..0.64");
+  ExpectRgb(px, 160, 215, accent, "bar left of the text");
+  ExpectRgb(px, 201, 215, accent, "bar right of the text");
+  ExpectRgb(px, 154, 214, tinted, "left of the bar");
+  ExpectRgb(px, 206, 214, tinted, "right of the bar");
 }
 
 TEST_F(DefaultPathTest, StyleAndPaletteOutsideTheirListsClamp) {

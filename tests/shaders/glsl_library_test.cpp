@@ -212,6 +212,28 @@ TEST_F(GlslLibraryTest, BrandScreenPlacesTheLogoBox) {
   }
 }
 
+// The logo's mip level: where its texel height matches the on-screen box of height h (a share of the
+// output height), never below the base level.
+TEST_F(GlslLibraryTest, BrandLogoLodMatchesTexelsToPixels) {
+  Program p = BuildLibrary("uniform float boxHeight;\nvoid main() { fragColor = vec4( brandLogoLod( boxHeight ) ); }\n");
+  ASSERT_TRUE(p);
+  struct Case {
+    float logoHeight, h, outputW, outputH, want;
+  } cases[] = {
+      {512, 0.1f, 1280, 720, std::log2(512.f / 72.f)},  // 72 pixels high
+      {1024, 0.5f, 1920, 1080, std::log2(1024.f / 540.f)},
+      {40, 0.1f, 1280, 720, 0},      // a small logo is enlarged at the base level
+      {0, 0.1f, 1280, 720, 0},       // no logo height: taken as 1
+      {512, 0, 1280, 720, 9},        // an empty box: taken as 1 pixel
+  };
+  for (const Case& c : cases) {
+    p.set("brandLogoPos", 0.f, 0.f, 0.f, c.logoHeight);
+    p.set("boxHeight", c.h);
+    ExpectPixel(glsl_test::Render(p, 1, 1, c.outputW, c.outputH), 0, 0, {c.want, NAN, NAN, NAN}, 1e-4f,
+                "logo " + std::to_string(c.logoHeight) + " px, box " + std::to_string(c.h));
+  }
+}
+
 // The framework main: each wrapper feature is compiled in by its flag only.
 TEST_F(GlslLibraryTest, WrapperFeaturesFollowTheirFlags) {
   const char* effect = "void main() { fragColor = vec4( i_uv, 0.0, 1.0 ); }\n";
