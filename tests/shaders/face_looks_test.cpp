@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "card_layout.h"
 #include "face_shader.h"
 #include "glsl_harness.h"
 
@@ -383,6 +384,84 @@ TEST_F(LookRulesTest, FeatureHackSlicesAShareOfTheFaces) {
   EXPECT_GT(nQuarter, 0);
   EXPECT_LT(nQuarter, nThree);
   EXPECT_LT(nThree, int(faces.size()));
+}
+
+// Two faces whose cards overlap: the CPU layout slides them apart and the shader draws each card
+// where the layout put it, cw = 2.15 max(face width, 0.8 face height) wide and cw / Card_Aspect
+// high, 0.11 of its height above the face centre, turned by the eyes' roll times Card_Tilt, and
+// showing its face magnified Card_Zoom times about the face centre, moved with the card.
+TEST_F(LookRulesTest, FaceCardsStandWhereTheLayoutPutsThem) {
+  const float kPx = 1.f / kH;
+  // padded boxes in texture coordinates; face B's eyes rise to the right
+  std::vector<FaceRec> faces = {FaceAt(0.25f, 0.3f, 0.1f, 0.3f, 3), FaceAt(0.36f, 0.32f, 0.1f, 0.3f, 8)};
+  faces[1].eyes = {0.38f, 0.5f, 0.44f, 0.53f};
+  face::FaceArrays arrays;
+  arrays.count = 2;
+  for (int j = 0; j < 2; ++j) {
+    std::copy_n(faces[size_t(j)].box.data(), 4, &arrays.box[4 * j]);
+    std::copy_n(faces[size_t(j)].info.data(), 4, &arrays.info[4 * j]);
+    arrays.ids[j] = int(faces[size_t(j)].info[1]);
+  }
+  face::CardLayout layout;
+  face::CardSettings settings;
+  settings.aspect = kAspect;
+  for (int frame = 0; frame < 60; ++frame) layout.Update(true, settings, arrays);  // eased to rest
+  ASSERT_LT(arrays.cardOff[0], -0.05f);
+  ASSERT_GT(arrays.cardOff[2], 0.05f);
+
+  // grey, with a white block of 6 x 6 pixels on face A's centre (0.3, 0.45)
+  std::vector<float> picture;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const float v = x >= 93 && x < 99 && y >= 78 && y < 84 ? 1.f : 0.5f;
+      picture.insert(picture.end(), {v, v, v, 1});
+    }
+  Texture source(kW, kH, picture);
+  const std::vector<float> px = Render(10, faces, [&](const Program& p) {
+    source.bind(0);
+    for (auto [name, v] : {std::pair{"Background", 0.f}, {"Tint", 0.f}, {"Face_Pop", 0.f}, {"Scanlines", 0.f},
+                           {"Grain", 0.f}, {"Card_Tilt", 1.f}, {"Card_Zoom", 2.f}, {"Line_Width", 1.f}})
+      p.set(name, v);
+    p.set("Labels", 0);
+    p.set2v("cardOff", std::vector<float>(arrays.cardOff, arrays.cardOff + 2 * face::kMaxFaces));
+  });
+  ASSERT_FALSE(px.empty());
+
+  struct Card {
+    float cx, cy, hw, hh, roll;
+  } cards[2];
+  for (int j = 0; j < 2; ++j) {
+    const auto& b = faces[size_t(j)].box;
+    const float fw = (b[2] - b[0]) * kAspect / 1.25f, fh = (b[3] - b[1]) / 1.25f;  // Box_Pad 0.25
+    const float cw = std::max(fw, 0.8f * fh) * 2.15f, ch = cw / 0.72f;
+    const auto& e = faces[size_t(j)].eyes;
+    const float roll = std::clamp(std::atan2((e[3] - e[1]), (e[2] - e[0]) * kAspect), -0.6f, 0.6f);
+    cards[j] = {(b[0] + b[2]) / 2 * kAspect + arrays.cardOff[2 * j], (b[1] + b[3]) / 2 + 0.11f * ch, cw / 2, ch / 2, roll};
+  }
+  EXPECT_GE(cards[1].cx - cards[1].hw, cards[0].cx + cards[0].hw) << "side by side, not overlapping";
+  // signed distance from a card's edge, in pixels (negative inside)
+  auto edgeDistance = [&](const Card& c, float x, float y) {
+    const float dx = x - c.cx, dy = y - c.cy, cs = std::cos(c.roll), sn = std::sin(c.roll);
+    const float qx = cs * dx + sn * dy, qy = -sn * dx + cs * dy;
+    return std::max(std::abs(qx) - c.hw, std::abs(qy) - c.hh) / kPx;
+  };
+  int wrong = 0, white = 0;
+  double whiteX = 0, whiteY = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const float Px = (x + 0.5f) * kPx, Py = (y + 0.5f) * kPx;
+      const float d = std::min(edgeDistance(cards[0], Px, Py), edgeDistance(cards[1], Px, Py));
+      const float* q = &px[(size_t(y) * kW + x) * 4];
+      if (d < -2) wrong += q[3] < 0.999f;  // inside a card: opaque
+      if (d > 4) wrong += q[3] > 0.f;      // beyond the frame: the transparent background
+      if (q[0] > 0.9f && q[1] > 0.9f) ++white, whiteX += x + 0.5, whiteY += y + 0.5;
+    }
+  EXPECT_EQ(wrong, 0) << "pixels on the wrong side of a card's edge";
+  // the block, twice its size, at face A's centre moved with card A
+  EXPECT_NEAR(white, 12 * 12, 30);
+  ASSERT_GT(white, 0);
+  EXPECT_NEAR(whiteX / white * kPx, 0.3f * kAspect + arrays.cardOff[0], 1.5f * kPx);
+  EXPECT_NEAR(whiteY / white * kPx, 0.45f, 1.5f * kPx);
 }
 
 }  // namespace

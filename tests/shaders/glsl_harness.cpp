@@ -73,6 +73,10 @@ void Program::set4v(const char* name, const std::vector<float>& values) const {
   glUniform4fv(Loc(id_, name), GLsizei(values.size() / 4), values.data());
 }
 
+void Program::set2v(const char* name, const std::vector<float>& values) const {
+  glUniform2fv(Loc(id_, name), GLsizei(values.size() / 2), values.data());
+}
+
 Texture::Texture(int w, int h, const std::vector<float>& rgba) {
   glActiveTexture(GL_TEXTURE0 + kScratchUnit);
   glGenTextures(1, &id_);

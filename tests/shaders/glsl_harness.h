@@ -46,6 +46,7 @@ class Program {
   void set(const char* name, float x, float y) const;
   void set(const char* name, float x, float y, float z, float w) const;
   void set4v(const char* name, const std::vector<float>& values) const;
+  void set2v(const char* name, const std::vector<float>& values) const;
 
  private:
   GLuint id_ = 0;
