@@ -205,4 +205,33 @@ TEST_F(FacePluginSyncTest, OfflineRendersRepeatExactly) {
   EXPECT_TRUE(Same(first, second));
 }
 
+// Material "Auto" is the face effect's own material, Digital: a square moving across a transparent
+// picture (the person, by its alpha) throws exactly the pieces Digital throws, unlike another
+// material's, and any pieces at all, unlike None.
+TEST_F(FacePluginSyncTest, AutoDebrisIsDigital) {
+  auto render = [](float material) {
+    gltest::OutputTarget out(kW, kH);
+    out.Bind();
+    PluginInstance inst(kW, kH);
+    EXPECT_TRUE(inst.ok());
+    for (auto [name, v] : {std::pair{"Scope", 1.f}, {"Mask_Source", 0.f}, {"Debris", 1.f}, {"Material", material},
+                           {"Grain", 0.f}, {"Scan", 0.f}, {"Scanlines", 0.f}})
+      inst.Set(name, v);
+    for (int i = 0; i < 12; ++i) {
+      std::vector<Rgba8> px(size_t(kW) * kH, {0, 0, 0, 0});
+      for (int y = 70; y < 150; ++y)
+        for (int x = 100 + 6 * i; x < 180 + 6 * i; ++x) px[size_t(y) * kW + x] = {230, 60, 40, 255};
+      gltest::InputTexture in(kW, kH, px);
+      out.Bind();
+      EXPECT_TRUE(inst.Process(in.desc(), out.fbo(), i / 30.0));
+    }
+    return out.Read();
+  };
+  enum { kNone = 0, kAuto = 1, kSparks = 9, kDigital = 11 };
+  const auto automatic = render(kAuto);
+  EXPECT_TRUE(Same(automatic, render(kDigital)));
+  EXPECT_FALSE(Same(automatic, render(kSparks)));
+  EXPECT_FALSE(Same(automatic, render(kNone)));
+}
+
 }  // namespace
