@@ -11,6 +11,8 @@ namespace ffglex {
 
 namespace {
 
+ProgramFailure gFailure = nullptr;
+
 struct Entry {
   void* context;
   std::string vertex, fragment;
@@ -84,8 +86,11 @@ GLuint FindLocked(void* context, std::string_view vertexText, std::string_view f
 
 }  // namespace
 
+void SetProgramFailureForTests(ProgramFailure fails) { gFailure = fails; }
+
 GLuint AcquireProgram(std::string_view vertexText, std::string_view fragmentText) {
   if (vertexText.empty() || fragmentText.empty()) return 0;
+  if (gFailure && gFailure(vertexText, fragmentText)) return 0;
   void* context = platform::current_gl_context();
   {
     std::lock_guard lock(CacheMutex());

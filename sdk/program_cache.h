@@ -18,4 +18,10 @@ void ReleaseProgram(GLuint program);
 // Number of live cache entries (all contexts).
 std::size_t CachedProgramCount();
 
+// For tests: makes AcquireProgram fail for the stage texts `fails` picks, as a driver that cannot
+// build them would (null: every program is built normally). Process-wide; set it only while no
+// other thread renders.
+using ProgramFailure = bool (*)(std::string_view vertexText, std::string_view fragmentText);
+void SetProgramFailureForTests(ProgramFailure fails);
+
 }  // namespace ffglex

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "gl_frame.h"
 #include "gl_test.h"
 #include "in_process_plugin.h"
 #include "probe_face.h"
+#include "program_cache.h"
+#include "shaders_embedded.h"
 
 namespace {
 
@@ -228,6 +231,34 @@ TEST_F(OverlayDefaultPathTest, PreTableIs40By24Float) {
   big.Bind();
   ASSERT_TRUE(other.Process(in.desc(), big.fbo()));
   EXPECT_EQ(tables(), 2) << "one table per instance, the same size at 1280 x 720";
+}
+
+// The detector's down-scale program cannot be built: the instance is refused, and nothing of it
+// (no worker thread, no GL object) is left behind.
+using FaceInstantiationTest = testsupport::GLTest;
+TEST_F(FaceInstantiationTest, ADownScaleProgramThatFailsRefusesTheInstanceAndLeavesNothing) {
+  auto threads = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+  };
+  gltest::OutputTarget out(64, 36);
+  out.Bind();
+  { testsupport::InProcessInstance warm(64, 36); }  // the process-wide caches (fonts, detector model) filled once
+  const int before = threads();
+  const gltest::NameCounts names = gltest::CountNames();
+  ffglex::SetProgramFailureForTests(
+      [](std::string_view, std::string_view fragment) { return fragment == shaders::file("pass/copy.glsl"); });
+  {
+    testsupport::InProcessInstance refused(64, 36);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(threads(), before);
+  }
+  ffglex::SetProgramFailureForTests(nullptr);
+  EXPECT_EQ(threads(), before);
+  EXPECT_EQ(gltest::CountNames(), names);
+  testsupport::InProcessInstance accepted(64, 36);
+  EXPECT_TRUE(accepted.ok()) << "the next instance is made as usual";
 }
 
 }  // namespace
