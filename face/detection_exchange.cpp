@@ -20,8 +20,9 @@ bool DetectionExchange::FramePending() {
   return framePending;
 }
 
-bool DetectionExchange::TakeResults(uint32_t& consumed, std::vector<DetectedFace>& out) {
+bool DetectionExchange::TakeResults(uint32_t& consumed, std::vector<DetectedFace>& out, uint32_t& cut) {
   std::lock_guard lock(mutex);
+  cut = cutBefore;
   if (generation == consumed) return false;
   out = results;
   consumed = generation;

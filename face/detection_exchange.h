@@ -20,13 +20,16 @@ struct DetectionExchange {
   bool stop = false;            // the worker ends at its next check
   std::vector<DetectedFace> results;
   uint32_t generation = 0;      // incremented at each publication
+  uint32_t cutBefore = 0;       // the generation of the first results after the latest cut (0: none);
+                                // set as soon as the worker sees the cut, before it detects
 
   // Render thread: replaces the frame, marks it pending and wakes the worker.
   void HandOff(std::vector<uint8_t> rgba, int32_t w, int32_t h);
   bool FramePending();
   // Render thread: copies the results when their generation differs from `consumed`, which then
   // takes the new generation. False (and `out` untouched) when nothing new was published.
-  bool TakeResults(uint32_t& consumed, std::vector<DetectedFace>& out);
+  // `cut` receives cutBefore in any case.
+  bool TakeResults(uint32_t& consumed, std::vector<DetectedFace>& out, uint32_t& cut);
 };
 
 // Whether FX_FACE_SYNC is present in the environment (any value, even empty), read once per

@@ -91,8 +91,10 @@ ffgl::FFResult Face::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
     settings.maxBoxSize = ParamValue("Max_Box_Size", 0.6f);
     settings.smooth = ParamValue("Smooth", 0.6f);
     worker_.SetStrict(settings.strict);
-    const bool fresh = exchange_.TakeResults(tracker_.consumedGeneration, fresh_);
-    tracker_.Step(fresh ? &fresh_ : nullptr, settings);
+    uint32_t cutBefore = 0;
+    const bool fresh = exchange_.TakeResults(tracker_.consumedGeneration, fresh_, cutBefore);
+    const bool cut = tracker_.TakeCut(cutBefore, fresh);
+    tracker_.Step(fresh ? &fresh_ : nullptr, settings, cut);
   }
   return Base::RenderFrame(pGL);
 }

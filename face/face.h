@@ -33,6 +33,8 @@ class Face : public brand::Branded<fx::FXBase> {
   void BeforeMainDraw() override;
   void AfterMainDraw() override;
   void CollectBrandLines(std::vector<std::string>&) override {}
+  // The tracks drawn this frame, in creation order.
+  const std::vector<FaceTrack>& Tracks() const { return tracker_.tracks; }
 
  private:
   int OptionValue(const char* name) const;

@@ -86,7 +86,14 @@ void FaceTracker::Match(const std::vector<DetectedFace>& all, const TrackerSetti
   }
 }
 
-void FaceTracker::Step(const std::vector<DetectedFace>* fresh, const TrackerSettings& s) {
+bool FaceTracker::TakeCut(uint32_t cutBefore, bool fresh) {
+  if (cutBefore == endedCut || (fresh && consumedGeneration - cutBefore > 0x7fffffffu)) return false;
+  endedCut = cutBefore;
+  return true;
+}
+
+void FaceTracker::Step(const std::vector<DetectedFace>* fresh, const TrackerSettings& s, bool sceneCut) {
+  if (sceneCut) tracks.clear();
   if (fresh) Match(*fresh, s);
   const float k = 0.65f - 0.58f * s.smooth;
   for (FaceTrack& t : tracks) {

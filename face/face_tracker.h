@@ -41,10 +41,19 @@ struct FaceTracker {
   std::vector<FaceTrack> tracks;  // creation order
   int32_t nextId = 1;             // never reused within the instance
   uint32_t consumedGeneration = 0;
+  uint32_t endedCut = 0;          // the exchange's cutBefore last acted on
+
+  // Whether this frame ends every track for a cut announced as `cutBefore` (the exchange's), given
+  // whether a list arrived this frame (its generation is consumedGeneration): at once while the
+  // frame after the cut is still being detected, or with that frame's list; a list from before the
+  // cut is matched first and the cut waits a frame. Marks the cut as acted on.
+  bool TakeCut(uint32_t cutBefore, bool fresh);
 
   // One rendered frame: matches `fresh` (a new detection list, or null when none arrived) against
-  // the tracks, starts tracks for unmatched faces, smooths every track and drops faded ones.
-  void Step(const std::vector<DetectedFace>* fresh, const TrackerSettings& settings);
+  // the tracks, starts tracks for unmatched faces, smooths every track and drops faded ones. At a
+  // cut to another shot (`sceneCut`) every track ends first: nobody on the new shot takes an
+  // identifier, or a box, from the shot before.
+  void Step(const std::vector<DetectedFace>* fresh, const TrackerSettings& settings, bool sceneCut = false);
 
  private:
   void Match(const std::vector<DetectedFace>& detections, const TrackerSettings& settings);

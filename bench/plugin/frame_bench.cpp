@@ -164,7 +164,8 @@ void BM_ReadbackToTrackerLatency(benchmark::State& state) {
       // A new read-back starts only once the worker published the previous frame, so faces taken
       // in the frame that starts one belong to the one before.
       const int64_t started = readback.lastStartNs() != before ? readback.lastStartNs() : 0;
-      if (waitingFor != 0 && exchange.TakeResults(consumed, faces)) {
+      uint32_t cut = 0;
+      if (waitingFor != 0 && exchange.TakeResults(consumed, faces, cut)) {
         ms.push_back(double(platform::monotonic_ns() - waitingFor) * 1e-6);
         found += faces.size();
         state.SetIterationTime(ms.back() * 1e-3);

@@ -83,7 +83,9 @@ struct Instance {
   face::DetectionExchange exchange;
   face::DetectionWorker worker{exchange, fake::Detect};
 
-  void HandOff(int w = 200, int h = 150) { exchange.HandOff(std::vector<uint8_t>(size_t(w) * h * 4, 128), w, h); }
+  void HandOff(int w = 200, int h = 150, uint8_t value = 128) {
+    exchange.HandOff(std::vector<uint8_t>(size_t(w) * h * 4, value), w, h);
+  }
   // Waits until the worker has published `generation` (false after 10 s).
   bool WaitFor(uint32_t generation) {
     for (auto end = Clock::now() + 10s; Clock::now() < end; std::this_thread::sleep_for(1ms)) {
@@ -113,22 +115,68 @@ TEST_F(DetectionWorkerTest, PublishesConvertedFacesAndClearsPending) {
   ASSERT_TRUE(in.WaitFor(1));
   uint32_t consumed = 0;
   std::vector<face::DetectedFace> got;
-  ASSERT_TRUE(in.exchange.TakeResults(consumed, got));
+  uint32_t cut = 7;
+  ASSERT_TRUE(in.exchange.TakeResults(consumed, got, cut));
+  EXPECT_EQ(cut, 0u) << "the first frame cuts from nothing";
   EXPECT_EQ(consumed, 1u);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_FLOAT_EQ(got[0].box[0], 20 / 200.f);
   EXPECT_FLOAT_EQ(got[0].box[1], 1 - 130 / 150.f);
   EXPECT_FLOAT_EQ(got[0].noseMouth[2], 70 / 200.f) << "mouth centre: mean of the corners";
   EXPECT_FLOAT_EQ(got[0].confidence, 0.9f);
-  EXPECT_FALSE(in.exchange.TakeResults(consumed, got)) << "nothing new until the next frame";
+  EXPECT_FALSE(in.exchange.TakeResults(consumed, got, cut)) << "nothing new until the next frame";
 
   fake::faces = 100;
   in.HandOff();
   ASSERT_TRUE(in.WaitFor(2));
-  ASSERT_TRUE(in.exchange.TakeResults(consumed, got));
+  ASSERT_TRUE(in.exchange.TakeResults(consumed, got, cut));
   EXPECT_EQ(got.size(), 64u) << "a count of 100 gives 64 records";
   in.worker.Stop();
   EXPECT_FALSE(in.worker.Running());
+}
+
+// A frame that cuts to another shot than the frame detected before is announced with the generation
+// its results will have: grey, grey again (no cut), nearly white (a cut: 3), grey with the rule off
+// (no new cut).
+TEST_F(DetectionWorkerTest, AnnouncesACutWithTheGenerationOfItsResults) {
+  Instance in;
+  in.worker.Start(false);
+  uint32_t consumed = 0, cut = 0;
+  std::vector<face::DetectedFace> got;
+  struct Step {
+    uint8_t value;
+    bool rule;
+    uint32_t cutBefore;
+  } steps[] = {{128, true, 0}, {128, true, 0}, {250, true, 3}, {128, false, 3}};
+  uint32_t generation = 0;
+  for (const Step& s : steps) {
+    face::SetSceneCutRule(s.rule);
+    in.HandOff(200, 150, s.value);
+    ASSERT_TRUE(in.WaitFor(++generation));
+    ASSERT_TRUE(in.exchange.TakeResults(consumed, got, cut));
+    EXPECT_EQ(cut, s.cutBefore) << "frame " << generation;
+  }
+  face::SetSceneCutRule(true);
+}
+
+// The announcement comes before the detection ends: while the detector still holds the cut frame,
+// the render thread already sees it.
+TEST_F(DetectionWorkerTest, AnnouncesACutBeforeDetecting) {
+  Instance in;
+  in.worker.Start(false);
+  in.HandOff(200, 150, 128);
+  ASSERT_TRUE(in.WaitFor(1));
+  fake::Hold();
+  in.HandOff(200, 150, 250);
+  uint32_t consumed = 1, cut = 0;
+  std::vector<face::DetectedFace> got;
+  EXPECT_TRUE(WaitUntil([&] {
+    in.exchange.TakeResults(consumed, got, cut);
+    return cut == 2;
+  }));
+  EXPECT_EQ(consumed, 1u) << "the cut frame's faces are still being found";
+  fake::Release();
+  ASSERT_TRUE(in.WaitFor(2));
 }
 
 // A failure inside a detection (memory) costs that detection: it is published with no faces, the
@@ -139,10 +187,11 @@ TEST_F(DetectionWorkerTest, AFailingDetectionIsPublishedEmptyAndTheWorkerGoesOn)
   in.worker.Start(false);
   uint32_t consumed = 0;
   std::vector<face::DetectedFace> got;
+  uint32_t cut = 0;
   for (uint32_t generation = 1; generation <= 4; ++generation) {
     in.HandOff();
     ASSERT_TRUE(in.WaitFor(generation)) << "frame " << generation;
-    ASSERT_TRUE(in.exchange.TakeResults(consumed, got));
+    ASSERT_TRUE(in.exchange.TakeResults(consumed, got, cut));
     EXPECT_EQ(got.size(), generation <= 3 ? 0u : 1u) << "frame " << generation;
   }
   EXPECT_TRUE(in.worker.Running());

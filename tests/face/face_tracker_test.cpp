@@ -179,4 +179,46 @@ TEST(FaceTracker, AtMost24TracksAndIdsNeverReused) {
   EXPECT_EQ(tracker.tracks.back().id, 25);
 }
 
+// A cut ends every track at once: a face at the same place on the new shot gets a new identifier
+// and its own box, not a glide from the old one.
+TEST(FaceTracker, ACutEndsEveryTrack) {
+  FaceTracker tracker;
+  std::vector<DetectedFace> shot{Det(0.1f, 0.1f, 0.2f, 0.2f), Det(0.5f, 0.1f, 0.2f, 0.2f)};
+  for (int i = 0; i < 10; ++i) tracker.Step(&shot, {});
+  ASSERT_EQ(tracker.tracks.size(), 2u);
+  std::vector<DetectedFace> next{Det(0.12f, 0.1f, 0.2f, 0.25f)};
+  tracker.Step(&next, {}, true);
+  ASSERT_EQ(tracker.tracks.size(), 1u);
+  const face::FaceTrack& t = tracker.tracks[0];
+  EXPECT_EQ(t.id, 3) << "identifiers are never reused";
+  EXPECT_FLOAT_EQ(t.box[3], 0.35f) << "the new face's own box";
+  EXPECT_LT(t.alpha, 0.2f) << "fading in like any new face";
+  tracker.Step(nullptr, {}, true);
+  EXPECT_TRUE(tracker.tracks.empty()) << "announced before its list: the tracks end at once";
+}
+
+// When a cut announced by the worker is acted on: at once when no list comes this frame or the
+// list is the cut frame's (or later), a frame later when the list is from before the cut; once.
+TEST(FaceTracker, CutsAreTakenOnceAndNeverBeforeAnEarlierList) {
+  struct Case {
+    const char* what;
+    uint32_t endedCut, consumed, cutBefore;
+    bool fresh, takes;
+  } cases[] = {
+      {"no cut yet", 0, 4, 0, true, false},
+      {"announced, no list", 0, 4, 5, false, true},
+      {"announced, the list from before it", 0, 4, 5, true, false},
+      {"announced, its own list", 0, 5, 5, true, true},
+      {"already taken", 5, 6, 5, true, false},
+      {"across the wrap of the generation", 0, 0xfffffffeu, 0xffffffffu, true, false},
+      {"after the wrap", 0, 1, 0xffffffffu, true, true},
+  };
+  for (const Case& c : cases) {
+    FaceTracker tracker;
+    tracker.endedCut = c.endedCut, tracker.consumedGeneration = c.consumed;
+    EXPECT_EQ(tracker.TakeCut(c.cutBefore, c.fresh), c.takes) << c.what;
+    EXPECT_EQ(tracker.endedCut, c.takes ? c.cutBefore : c.endedCut) << c.what;
+  }
+}
+
 }  // namespace
