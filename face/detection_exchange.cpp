@@ -4,13 +4,14 @@
 
 namespace face {
 
-void DetectionExchange::HandOff(std::vector<uint8_t> rgba, int32_t w, int32_t h) {
+void DetectionExchange::HandOff(std::vector<uint8_t> rgba, int32_t w, int32_t h, bool cut) {
   {
     std::lock_guard lock(mutex);
     pixels = std::move(rgba);
     width = w;
     height = h;
     framePending = true;
+    if (cut) cutBefore = generation + 1;  // this frame's results
   }
   wake.notify_one();
 }

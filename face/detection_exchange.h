@@ -20,11 +20,12 @@ struct DetectionExchange {
   bool stop = false;            // the worker ends at its next check
   std::vector<DetectedFace> results;
   uint32_t generation = 0;      // incremented at each publication
-  uint32_t cutBefore = 0;       // the generation of the first results after the latest cut (0: none);
-                                // set as soon as the worker sees the cut, before it detects
+  uint32_t cutBefore = 0;       // the generation of the first results after the latest cut (0: none),
+                                // set when the frame after the cut is handed off
 
-  // Render thread: replaces the frame, marks it pending and wakes the worker.
-  void HandOff(std::vector<uint8_t> rgba, int32_t w, int32_t h);
+  // Render thread: replaces the frame, marks it pending and wakes the worker. `cut`: the frame
+  // starts another shot than the frame handed off before.
+  void HandOff(std::vector<uint8_t> rgba, int32_t w, int32_t h, bool cut = false);
   bool FramePending();
   // Render thread: copies the results when their generation differs from `consumed`, which then
   // takes the new generation. False (and `out` untouched) when nothing new was published.

@@ -32,7 +32,6 @@ void DetectionWorker::Loop(bool sync) {
   std::vector<uint8_t> rgba, bgr;
   std::vector<DetectedFace> faces;
   DetectionGate& gate = DetectionGate::Shared();
-  lastScene_ = {};
   for (;;) {
     {
       std::unique_lock lock(exchange_.mutex);
@@ -66,15 +65,7 @@ bool DetectionWorker::Detect(bool sync, DetectionGate& gate, unsigned char* resu
     h = exchange_.height;
   }
   const bool usable = w > 0 && h > 0 && rgba.size() >= size_t(w) * size_t(h) * 4;
-  if (usable) {
-    const SceneSignature scene = SignatureOf(rgba.data(), w, h);
-    if (SceneCutRule() && IsSceneCut(lastScene_, scene)) {
-      std::lock_guard lock(exchange_.mutex);
-      exchange_.cutBefore = exchange_.generation + 1;  // this frame's results
-    }
-    lastScene_ = scene;
-    RgbaBottomUpToBgr(rgba.data(), w, h, bgr);
-  }
+  if (usable) RgbaBottomUpToBgr(rgba.data(), w, h, bgr);
 
   const int* result = nullptr;
   if (usable) {

@@ -8,7 +8,6 @@
 
 #include "detect/facedetect_cnn.h"
 #include "detection_exchange.h"
-#include "scene_cut.h"
 
 namespace face {
 
@@ -39,16 +38,14 @@ class DetectionWorker {
 
  private:
   void Loop(bool sync);
-  // One handed-off frame into `faces` (the buffers are the loop's, reused from frame to frame); a
-  // cut to another shot since the frame before is announced at once. False when a stop request
-  // came while waiting at the gate.
+  // One handed-off frame into `faces` (the buffers are the loop's, reused from frame to frame);
+  // false when a stop request came while waiting at the gate.
   bool Detect(bool sync, DetectionGate& gate, unsigned char* resultBuffer, std::vector<uint8_t>& rgba,
               std::vector<uint8_t>& bgr, std::vector<DetectedFace>& faces);
 
   DetectionExchange& exchange_;
   DetectorFn detector_;
   std::atomic<bool> strict_{true};
-  SceneSignature lastScene_;  // of the last frame detected on; the worker thread's own
   std::thread thread_;
 };
 

@@ -95,7 +95,10 @@ bool FrameReadback::PollAndHandOff(DetectionExchange& exchange, uint64_t timeout
   std::vector<uint8_t> pixels(bytes);
   std::memcpy(pixels.data(), mapped, bytes);
   glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-  exchange.HandOff(std::move(pixels), readW_, readH_);
+  const SceneSignature scene = SignatureOf(pixels.data(), readW_, readH_);
+  const bool cut = SceneCutRule() && IsSceneCut(lastScene_, scene);
+  lastScene_ = scene;
+  exchange.HandOff(std::move(pixels), readW_, readH_, cut);
   return true;
 }
 

@@ -1,12 +1,14 @@
 // Brings a down-scaled copy of each input frame to the CPU for the detection worker without
 // stalling the render thread: the frame is drawn into a small RGBA8 target, read into a pixel-pack
-// buffer, and handed off once its fence has signalled. At most one read-back is in flight.
+// buffer, and handed off once its fence has signalled. At most one read-back is in flight. A frame
+// that cuts to another shot than the frame handed off before is handed off as a cut.
 #pragma once
 #include <cstdint>
 
 #include "detection_exchange.h"
 #include "ffgl_abi.h"
 #include "render_target.h"
+#include "scene_cut.h"
 #include "screen_quad.h"
 #include "shader_program.h"
 
@@ -20,7 +22,7 @@ class FrameReadback {
 
   // Compiles the down-scale program; false when it does not build.
   bool Init();
-  // Frees every GL object; the time of the last start is kept.
+  // Frees every GL object; the time of the last start and the last frame's summary are kept.
   void Release();
 
   // One frame's scheduling, on the render thread with the host's input texture. Draws `quad` for
@@ -44,6 +46,7 @@ class FrameReadback {
   GLsync fence_ = nullptr;
   int readW_ = 0, readH_ = 0;
   int64_t lastStartNs_ = 0;
+  SceneSignature lastScene_;  // of the frame handed off last
 };
 
 }  // namespace face

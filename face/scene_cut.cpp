@@ -23,22 +23,25 @@ SceneSignature SignatureOf(const uint8_t* rgba, int w, int h) {
   SceneSignature s;
   if (!rgba || w <= 0 || h <= 0) return s;
   constexpr int L = SceneSignature::kLevels, G = SceneSignature::kGrid;
+  constexpr double kMaxSamples = 65536;
+  const int step = std::max(1, int(std::ceil(std::sqrt(double(w) * double(h) / kMaxSamples))));
   std::array<double, G * G * 3> sums{};
   std::array<int, G * G> counts{};
   std::array<uint32_t, SceneSignature::kBins> bins{};
-  for (int y = 0; y < h; ++y) {
+  int samples = 0;
+  for (int y = step / 2; y < h; y += step) {
     const int gy = y * G / h;
     const uint8_t* row = rgba + size_t(y) * size_t(w) * 4;
-    for (int x = 0; x < w; ++x) {
+    for (int x = step / 2; x < w; x += step) {
       const uint8_t* p = row + size_t(x) * 4;
       ++bins[size_t((p[0] * L >> 8) * L * L + (p[1] * L >> 8) * L + (p[2] * L >> 8))];
       const int cell = gy * G + x * G / w;
       sums[size_t(cell) * 3] += p[0], sums[size_t(cell) * 3 + 1] += p[1], sums[size_t(cell) * 3 + 2] += p[2];
       ++counts[size_t(cell)];
+      ++samples;
     }
   }
-  const float pixels = float(w) * float(h);
-  for (size_t i = 0; i < bins.size(); ++i) s.histogram[i] = float(bins[i]) / pixels;
+  for (size_t i = 0; i < bins.size(); ++i) s.histogram[i] = float(bins[i]) / float(samples);
   for (size_t c = 0; c < counts.size(); ++c)
     for (size_t k = 0; k < 3; ++k)
       s.cells[c * 3 + k] = counts[c] ? float(sums[c * 3 + k] / (255.0 * counts[c])) : 0.f;

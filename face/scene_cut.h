@@ -16,7 +16,8 @@ struct SceneSignature {
   bool valid = false;
 };
 
-// The signature of an RGBA frame of w x h pixels (rows in any order).
+// The signature of an RGBA frame of w x h pixels (rows in any order), from a grid of at most 65,536
+// of its pixels (every n-th of every n-th row), so it costs the same at every detection size.
 SceneSignature SignatureOf(const uint8_t* rgba, int w, int h);
 
 struct SceneChange {
@@ -32,8 +33,8 @@ float CutScore(const SceneChange& c);
 // detection frames. False when either signature is missing.
 bool IsSceneCut(const SceneSignature& before, const SceneSignature& after);
 
-// Whether the detection worker reports cuts, so that they end every track (on unless turned off;
-// process-wide). The tracking benchmark turns it off to show what the rule changes.
+// Whether frames are handed to the detector as cuts, so that cuts end every track (on unless turned
+// off; process-wide). The tracking benchmark turns it off to show what the rule changes.
 void SetSceneCutRule(bool on);
 bool SceneCutRule();
 

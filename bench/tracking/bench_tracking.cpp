@@ -103,7 +103,7 @@ std::vector<Clip> MakeClips(const std::vector<Photo>& photos, const Options& o) 
     clips.push_back(c);
   }
   {
-    // the camera sways so that the largest face goes half out of the frame's right edge and back
+    // the camera sways so that the largest face goes over the frame's right edge, most of it out, and back
     Clip c{"edge sway", true, false, 0, {}};
     const Photo& p = photos[kPress];
     const float scale = 0.6f;
@@ -111,19 +111,21 @@ std::vector<Clip> MakeClips(const std::vector<Photo>& photos, const Options& o) 
     for (const Box& b : p.faces) big = b.Width() > big->Width() ? &b : big;
     const float y = FacesCentreY(p, o.h * scale);
     for (int i = 0; i < 120; ++i) {
-      // the face's centre from 60 output pixels inside the edge to 20 outside it
-      const float faceX = o.w - 20.f - 40.f * (1 + std::cos(2 * 3.14159265f * i / 60.f));
+      // the face's centre from 60 output pixels outside the edge to 60 inside it
+      const float faceX = o.w + 60.f - 60.f * (1 + std::cos(2 * 3.14159265f * i / 60.f));
       c.frames.push_back({{kPress, big->CentreX() - (faceX - o.w * 0.5f) * scale, y, scale}, {}, 0, false});
     }
     clips.push_back(c);
   }
-  {
-    Clip c{"still, H.264", true, true, 0, {}};
-    const Photo& p = photos[kProtesters];
-    const float scale = 0.9f;
-    for (int i = 0; i < 90; ++i) c.frames.push_back({{kProtesters, p.width * 0.5f, FacesCentreY(p, o.h * scale), scale}, {}, 0, false});
-    clips.push_back(c);
-  }
+  auto still = [&](const char* name, int photo, float scale) {
+    Clip c{name, true, true, 0, {}};
+    const Photo& p = photos[size_t(photo)];
+    for (int i = 0; i < 90; ++i) c.frames.push_back({{photo, p.width * 0.5f, FacesCentreY(p, o.h * scale), scale}, {}, 0, false});
+    return c;
+  };
+  clips.push_back(still("still, H.264", kProtesters, 0.9f));
+  clips.push_back(still("still band", kBand, 1.0f));
+  clips.push_back(still("still cheering", kCheering, 0.8f));
   auto cuts = [&](const char* name, int a, int b) {
     Clip c{name, false, false, 0, {}};
     for (int shot = 0; shot < 3; ++shot) {
@@ -199,6 +201,8 @@ struct ClipScores {
   int lagCount = 0;
   double jitterSum = 0;
   int jitterFaces = 0;
+  int fades = 0, fadesInView = 0;  // tracks missed by five lists in a row (their face still in view)
+  float lowestConfidence = 1;      // of a drawn track's last match, on faces in view
 };
 
 // Every frame the same view of one photograph.
@@ -239,7 +243,15 @@ ClipScores Score(const Clip& clip, const std::vector<Photo>& photos, const Run& 
       else
         staleRun = false;
     }
+    for (const face::FaceTrack& t : run.tracks[i]) {
+      if (t.misses != 5) continue;  // the fifth miss in a row starts the fade
+      ++s.fades;
+      auto last = lastTruthOfTrack.find(t.id);
+      for (const Tagged& x : truth.faces) s.fadesInView += last != lastTruthOfTrack.end() && x.id == last->second;
+    }
     for (const auto& [truthId, trackId] : mot.Add(truth, drawn)) {
+      for (const face::FaceTrack& t : run.tracks[i])
+        if (t.id == trackId) s.lowestConfidence = std::min(s.lowestConfidence, t.confidence);
       auto last = lastTruthOfTrack.find(trackId);
       if (last != lastTruthOfTrack.end() && last->second / 1000 != truthId / 1000) ++s.tagsPassed;
       lastTruthOfTrack[trackId] = truthId;
@@ -458,6 +470,10 @@ int Main(const Options& o) {
                   SameTracks(runs[0], runs[1]) ? "are exactly" : "DIFFER FROM");
     if (o.live)
       std::printf("%-16s %.1f frames a second (rule on)\n", "", runs[1].seconds > 0 ? frames[c].size() / runs[1].seconds : 0);
+    const ClipScores on = Score(clips[c], photos, runs[1], o);
+    std::printf("%-16s %d fades started (5 lists in a row without a match), %d with the face still in view; lowest "
+                "confidence of a followed face %.2f\n",
+                "", on.fades, on.fadesInView, on.lowestConfidence);
   }
   PrintRow("all", "off", totalFrames, total[0]);
   PrintRow("all", "on", totalFrames, total[1]);

@@ -83,8 +83,8 @@ struct Instance {
   face::DetectionExchange exchange;
   face::DetectionWorker worker{exchange, fake::Detect};
 
-  void HandOff(int w = 200, int h = 150, uint8_t value = 128) {
-    exchange.HandOff(std::vector<uint8_t>(size_t(w) * h * 4, value), w, h);
+  void HandOff(int w = 200, int h = 150, bool cut = false) {
+    exchange.HandOff(std::vector<uint8_t>(size_t(w) * h * 4, 128), w, h, cut);
   }
   // Waits until the worker has published `generation` (false after 10 s).
   bool WaitFor(uint32_t generation) {
@@ -135,48 +135,28 @@ TEST_F(DetectionWorkerTest, PublishesConvertedFacesAndClearsPending) {
   EXPECT_FALSE(in.worker.Running());
 }
 
-// A frame that cuts to another shot than the frame detected before is announced with the generation
-// its results will have: grey, grey again (no cut), nearly white (a cut: 3), grey with the rule off
-// (no new cut).
+// A frame handed off as a cut is announced at once with the generation its results will have, while
+// the detector still holds it; later frames leave the announcement as it is.
 TEST_F(DetectionWorkerTest, AnnouncesACutWithTheGenerationOfItsResults) {
   Instance in;
   in.worker.Start(false);
   uint32_t consumed = 0, cut = 0;
   std::vector<face::DetectedFace> got;
-  struct Step {
-    uint8_t value;
-    bool rule;
-    uint32_t cutBefore;
-  } steps[] = {{128, true, 0}, {128, true, 0}, {250, true, 3}, {128, false, 3}};
-  uint32_t generation = 0;
-  for (const Step& s : steps) {
-    face::SetSceneCutRule(s.rule);
-    in.HandOff(200, 150, s.value);
-    ASSERT_TRUE(in.WaitFor(++generation));
-    ASSERT_TRUE(in.exchange.TakeResults(consumed, got, cut));
-    EXPECT_EQ(cut, s.cutBefore) << "frame " << generation;
-  }
-  face::SetSceneCutRule(true);
-}
-
-// The announcement comes before the detection ends: while the detector still holds the cut frame,
-// the render thread already sees it.
-TEST_F(DetectionWorkerTest, AnnouncesACutBeforeDetecting) {
-  Instance in;
-  in.worker.Start(false);
-  in.HandOff(200, 150, 128);
+  in.HandOff();
   ASSERT_TRUE(in.WaitFor(1));
+  ASSERT_TRUE(in.exchange.TakeResults(consumed, got, cut));
+  EXPECT_EQ(cut, 0u);
   fake::Hold();
-  in.HandOff(200, 150, 250);
-  uint32_t consumed = 1, cut = 0;
-  std::vector<face::DetectedFace> got;
-  EXPECT_TRUE(WaitUntil([&] {
-    in.exchange.TakeResults(consumed, got, cut);
-    return cut == 2;
-  }));
-  EXPECT_EQ(consumed, 1u) << "the cut frame's faces are still being found";
+  in.HandOff(200, 150, true);
+  EXPECT_FALSE(in.exchange.TakeResults(consumed, got, cut)) << "its faces are still being found";
+  EXPECT_EQ(cut, 2u);
   fake::Release();
   ASSERT_TRUE(in.WaitFor(2));
+  in.HandOff();
+  ASSERT_TRUE(in.WaitFor(3));
+  ASSERT_TRUE(in.exchange.TakeResults(consumed, got, cut));
+  EXPECT_EQ(consumed, 3u);
+  EXPECT_EQ(cut, 2u);
 }
 
 // A failure inside a detection (memory) costs that detection: it is published with no faces, the

@@ -137,6 +137,31 @@ TEST_F(FrameReadbackTest, AFailedTargetIsTriedAgainNextFrame) {
   EXPECT_TRUE(readback_.FenceInFlight());
 }
 
+// A frame of another picture than the frame handed off before goes to the detector as a cut (the
+// generation of its results announced); the same picture again does not, nor any with the rule off.
+TEST_F(FrameReadbackTest, HandsOffACutWhenTheShotChanges) {
+  gltest::InputTexture first(96, 64, HalfBlueHalfRed(96, 64));
+  gltest::InputTexture other(96, 64, gltest::Solid(96, 64, {40, 220, 60, 255}));
+  struct Step {
+    gltest::InputTexture* input;
+    bool rule;
+    uint32_t cutBefore;
+  } steps[] = {{&first, true, 0}, {&first, true, 0}, {&other, true, 4}, {&first, false, 4}};
+  for (const Step& s : steps) {
+    face::SetSceneCutRule(s.rule);
+    {
+      std::lock_guard<std::mutex> lock(exchange_.mutex);
+      exchange_.framePending = false;
+      ++exchange_.generation;  // as the worker does once it has published
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(41));
+    ReadBack(*s.input, 96, 64);
+    std::lock_guard<std::mutex> lock(exchange_.mutex);
+    EXPECT_EQ(exchange_.cutBefore, s.cutBefore) << "generation " << exchange_.generation;
+  }
+  face::SetSceneCutRule(true);
+}
+
 // FX_FACE_SYNC set to nothing still asks for synchronous detection (read once per process: nothing
 // else in this program asks before).
 TEST(FaceSyncMode, AnEmptyValueCountsAsSet) {
