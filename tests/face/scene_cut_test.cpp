@@ -53,4 +53,19 @@ TEST(SceneCut, AMoveIsNoCutAnotherPictureIs) {
   EXPECT_FALSE(face::IsSceneCut(SceneSignature{}, s)) << "nothing to compare with";
 }
 
+// Around the threshold: a quarter of the frame (one column of cells) brightened from 100 into the
+// next histogram level changes the histogram by 0.25 and the cells by d / 255 / 4, a score of
+// 0.25 + 1.5 d / 255: 0.603 for d = 60 (no cut), 0.638 for d = 66 (a cut).
+TEST(SceneCut, TheThresholdIsAScoreOfPointSixTwo) {
+  const auto before = Frame(128, 72, 0, {}, {100, 100, 100});
+  const SceneSignature s = face::SignatureOf(before.data(), 128, 72);
+  for (int d : {60, 66}) {
+    const uint8_t v = uint8_t(100 + d);
+    const auto after = Frame(128, 72, 32, {v, v, v}, {100, 100, 100});
+    const SceneSignature t = face::SignatureOf(after.data(), 128, 72);
+    EXPECT_NEAR(face::CutScore(face::ChangeBetween(s, t)), 0.25f + 1.5f * d / 255.f, 1e-5f) << d;
+    EXPECT_EQ(face::IsSceneCut(s, t), d == 66) << d;
+  }
+}
+
 }  // namespace
