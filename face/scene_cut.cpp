@@ -25,26 +25,37 @@ SceneSignature SignatureOf(const uint8_t* rgba, int w, int h) {
   constexpr int L = SceneSignature::kLevels, G = SceneSignature::kGrid;
   constexpr double kMaxSamples = 65536;
   const int step = std::max(1, int(std::ceil(std::sqrt(double(w) * double(h) / kMaxSamples))));
-  std::array<double, G * G * 3> sums{};
+  std::array<uint64_t, G * G * 3> sums{};
   std::array<int, G * G> counts{};
   std::array<uint32_t, SceneSignature::kBins> bins{};
+  // the sampled columns of each grid column: x * G / w == gx from x = ceil(gx w / G) on
+  std::array<int, G + 1> firstX{};
+  for (int gx = 0; gx <= G; ++gx) {
+    const int edge = (gx * w + G - 1) / G;
+    firstX[size_t(gx)] = edge <= step / 2 ? step / 2 : step / 2 + (edge - step / 2 + step - 1) / step * step;
+  }
   int samples = 0;
   for (int y = step / 2; y < h; y += step) {
     const int gy = y * G / h;
     const uint8_t* row = rgba + size_t(y) * size_t(w) * 4;
-    for (int x = step / 2; x < w; x += step) {
-      const uint8_t* p = row + size_t(x) * 4;
-      ++bins[size_t((p[0] * L >> 8) * L * L + (p[1] * L >> 8) * L + (p[2] * L >> 8))];
-      const int cell = gy * G + x * G / w;
-      sums[size_t(cell) * 3] += p[0], sums[size_t(cell) * 3 + 1] += p[1], sums[size_t(cell) * 3 + 2] += p[2];
-      ++counts[size_t(cell)];
-      ++samples;
+    for (int gx = 0; gx < G; ++gx) {
+      const size_t cell = size_t(gy * G + gx);
+      uint32_t r = 0, g = 0, b = 0;
+      int n = 0;
+      for (int x = firstX[size_t(gx)]; x < firstX[size_t(gx) + 1] && x < w; x += step, ++n) {
+        const uint8_t* p = row + size_t(x) * 4;
+        ++bins[size_t((p[0] * L >> 8) * L * L + (p[1] * L >> 8) * L + (p[2] * L >> 8))];
+        r += p[0], g += p[1], b += p[2];
+      }
+      sums[cell * 3] += r, sums[cell * 3 + 1] += g, sums[cell * 3 + 2] += b;
+      counts[cell] += n;
+      samples += n;
     }
   }
   for (size_t i = 0; i < bins.size(); ++i) s.histogram[i] = float(bins[i]) / float(samples);
   for (size_t c = 0; c < counts.size(); ++c)
     for (size_t k = 0; k < 3; ++k)
-      s.cells[c * 3 + k] = counts[c] ? float(sums[c * 3 + k] / (255.0 * counts[c])) : 0.f;
+      s.cells[c * 3 + k] = counts[c] ? float(double(sums[c * 3 + k]) / (255.0 * counts[c])) : 0.f;
   s.valid = true;
   return s;
 }
