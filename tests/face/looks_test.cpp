@@ -152,6 +152,86 @@ TEST_F(LooksTest, EachLookMatchesItsGoldenPicture) {
   }
 }
 
+// ---- whole frames with the framework's fields at work
+
+// A bright figure (head and body, textured) walking right over a dark room, 4 pixels a frame: with
+// Mask Source Luma Key it is the person.
+std::vector<Rgba8> WalkingFigure(int step) {
+  std::vector<Rgba8> px(size_t(kW) * kH, {18, 16, 24, 255});
+  const int cx = 90 + 4 * step;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int dx = x - cx, hy = y - 120;
+      const bool head = dx * dx + hy * hy <= 18 * 18;
+      const bool body = std::abs(dx) <= 26 && y >= 20 && y < 102;
+      if (head || body)
+        px[size_t(y) * kW + x] = {uint8_t(150 + (x * 7 + y * 3) % 90), uint8_t(110 + (x * 5) % 60), uint8_t(90 + (y * 11) % 70), 255};
+    }
+  return px;
+}
+
+// The head's face, or 24 faces over the frame, for frame `step`.
+std::vector<FaceRecord> FramesFaces(int count, int step) {
+  if (count == 1) return {FaceAt((90 + 4 * step - 17) / float(kW), 104 / float(kH), 34 / float(kW), 34 / float(kH), 5)};
+  std::vector<FaceRecord> faces;
+  for (int i = 0; i < 24; ++i)
+    faces.push_back(FaceAt(0.02f + 0.16f * float(i % 6) + 0.004f * step, 0.05f + 0.24f * float(i / 6), 0.1f, 0.18f, float(i + 1)));
+  return faces;
+}
+
+// Every look, 8 frames of the walking figure through a new instance with the fields doing real
+// work (Scope Person on a luma key, Motion Mode, Studio 3D, Inertia 2, debris), with one face and
+// Solid debris, and with 24 faces and Sparks: the last frame against its golden picture, with the
+// tolerance of the looks' goldens. These pin whole frames while the passes are restructured.
+TEST_F(LooksTest, WholeFramesOverAWalkingFigureMatchTheirGoldens) {
+  const bool update = std::getenv("GLINTMASK_UPDATE_GOLDENS") != nullptr;
+  gltest::OutputTarget out(kW, kH);
+  for (int faces : {1, 24})
+    for (int style = 0; style < int(face::kStyles.size()); ++style) {
+      std::string name = face::kStyles[size_t(style)];
+      std::replace(name.begin(), name.end(), ' ', '_');
+      name.append("_").append(std::to_string(faces));
+      out.Bind();
+      testsupport::InProcessInstance inst(kW, kH);
+      ASSERT_TRUE(inst.ok());
+      for (auto [param, v] : {std::pair{"Style", float(style)}, {"Scope", 1.f}, {"Mask_Source", 1.f}, {"Luma_Key", 0.12f},
+                              {"Motion_Mode", 1.f}, {"Studio_3D", 1.f}, {"Inertia", 2.f}, {"Debris", 1.f},
+                              {"Material", faces == 1 ? 3.f : 9.f}, {"Labels", 1.f}, {"Clones", 12.f}})
+        inst.Set(param, v);
+      for (int step = 0; step < 8; ++step) {
+        gltest::InputTexture in(kW, kH, WalkingFigure(step));
+        facetest::gFaces = FramesFaces(faces, step);
+        inst.SetTime(1.0 + step / 30.0);
+        out.Bind();
+        ASSERT_TRUE(inst.Process(in.desc(), out.fbo())) << name << " frame " << step;
+      }
+      const std::vector<Rgba8> px = out.Read();
+      std::vector<Rgba8> top(px.size());
+      for (int y = 0; y < kH; ++y) std::copy_n(&px[size_t(kH - 1 - y) * kW], kW, &top[size_t(y) * kW]);
+      const std::string path = kGoldenDir + "frames/" + name + ".png";
+      if (update) {
+        ASSERT_TRUE(stbi_write_png(path.c_str(), kW, kH, 4, top.data(), kW * 4)) << path;
+        continue;
+      }
+      int w = 0, h = 0, n = 0;
+      unsigned char* golden = stbi_load(path.c_str(), &w, &h, &n, 4);
+      ASSERT_TRUE(golden && w == kW && h == kH) << path << " is missing: scripts/update_goldens.sh writes it";
+      const Rgba8* g = reinterpret_cast<const Rgba8*>(golden);
+      size_t far = 0;
+      double sum = 0;
+      for (size_t i = 0; i < top.size(); ++i) {
+        const int d = std::max({std::abs(top[i].r - g[i].r), std::abs(top[i].g - g[i].g), std::abs(top[i].b - g[i].b),
+                                std::abs(top[i].a - g[i].a)});
+        far += d > 8;
+        sum += d;
+      }
+      stbi_image_free(golden);
+      EXPECT_LE(far, top.size() / 1000) << name << ": pixels far from the golden picture";
+      EXPECT_LE(sum / double(top.size()), 0.5) << name << ": mean difference from the golden picture";
+    }
+  facetest::gFaces.clear();
+}
+
 // ---- every look, any faces
 
 // 24 faces, among them the awkward ones: no size, eyes on one point, every landmark on one point,
