@@ -111,9 +111,39 @@ std::vector<FaceRecord> GoldenFaces() {
 
 const std::string kGoldenDir = GLINTMASK_SOURCE_DIR "/tests/face/golden/";
 
+// A frame as read back (rows bottom to top), turned top row first as pictures are stored.
+std::vector<Rgba8> TopFirst(const std::vector<Rgba8>& px) {
+  std::vector<Rgba8> top(px.size());
+  for (int y = 0; y < kH; ++y) std::copy_n(&px[size_t(kH - 1 - y) * kW], kW, &top[size_t(y) * kW]);
+  return top;
+}
+
+// Compares `top` with the golden picture at `path`, or writes it there with GLINTMASK_UPDATE_GOLDENS.
 // A golden picture matches when at most 0.1 % of its pixels differ by more than 8 levels in a
 // channel and the mean difference stays under half a level: rounding and filtering changes of
 // another llvmpipe pass, a wrong constant, a shifted element or a wrong colour does not.
+void ExpectGolden(const std::vector<Rgba8>& top, const std::string& path, const std::string& name) {
+  if (std::getenv("GLINTMASK_UPDATE_GOLDENS")) {
+    EXPECT_TRUE(stbi_write_png(path.c_str(), kW, kH, 4, top.data(), kW * 4)) << path;
+    return;
+  }
+  int w = 0, h = 0, n = 0;
+  unsigned char* golden = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_TRUE(golden && w == kW && h == kH) << path << " is missing: scripts/update_goldens.sh writes it";
+  const Rgba8* g = reinterpret_cast<const Rgba8*>(golden);
+  size_t far = 0;
+  double sum = 0;
+  for (size_t i = 0; i < top.size(); ++i) {
+    const int d = std::max({std::abs(top[i].r - g[i].r), std::abs(top[i].g - g[i].g), std::abs(top[i].b - g[i].b),
+                            std::abs(top[i].a - g[i].a)});
+    far += d > 8;
+    sum += d;
+  }
+  stbi_image_free(golden);
+  EXPECT_LE(far, top.size() / 1000) << name << ": pixels far from the golden picture";
+  EXPECT_LE(sum / double(top.size()), 0.5) << name << ": mean difference from the golden picture";
+}
+
 TEST_F(LooksTest, EachLookMatchesItsGoldenPicture) {
   int w = 0, h = 0, n = 0;
   unsigned char* photo = stbi_load(GLINTMASK_SOURCE_DIR "/.cache/photos/astronaut.png", &w, &h, &n, 4);
@@ -124,31 +154,10 @@ TEST_F(LooksTest, EachLookMatchesItsGoldenPicture) {
   stbi_image_free(photo);
   gltest::InputTexture input(512, 288, crop);
   facetest::gFaces = GoldenFaces();
-  const bool update = std::getenv("GLINTMASK_UPDATE_GOLDENS") != nullptr;
   for (int style = 2; style <= 9; ++style) {
-    std::string name = face::kStyles[style];
+    std::string name = face::kStyles[size_t(style)];
     std::replace(name.begin(), name.end(), ' ', '_');
-    std::string path = kGoldenDir + name + ".png";
-    std::vector<Rgba8> px = Render(float(style), &input), top(px.size());
-    for (int y = 0; y < kH; ++y) std::copy_n(&px[size_t(kH - 1 - y) * kW], kW, &top[size_t(y) * kW]);
-    if (update) {
-      ASSERT_TRUE(stbi_write_png(path.c_str(), kW, kH, 4, top.data(), kW * 4)) << path;
-      continue;
-    }
-    unsigned char* golden = stbi_load(path.c_str(), &w, &h, &n, 4);
-    ASSERT_TRUE(golden && w == kW && h == kH) << path << " is missing: scripts/update_goldens.sh writes it";
-    const Rgba8* g = reinterpret_cast<const Rgba8*>(golden);
-    size_t far = 0;
-    double sum = 0;
-    for (size_t i = 0; i < top.size(); ++i) {
-      int d = std::max({std::abs(top[i].r - g[i].r), std::abs(top[i].g - g[i].g), std::abs(top[i].b - g[i].b),
-                        std::abs(top[i].a - g[i].a)});
-      far += d > 8;
-      sum += d;
-    }
-    stbi_image_free(golden);
-    EXPECT_LE(far, top.size() / 1000) << name << ": pixels far from the golden picture";
-    EXPECT_LE(sum / double(top.size()), 0.5) << name << ": mean difference from the golden picture";
+    ExpectGolden(TopFirst(Render(float(style), &input)), kGoldenDir + name + ".png", name);
   }
 }
 
@@ -184,7 +193,6 @@ std::vector<FaceRecord> FramesFaces(int count, int step) {
 // Solid debris, and with 24 faces and Sparks: the last frame against its golden picture, with the
 // tolerance of the looks' goldens. These pin whole frames while the passes are restructured.
 TEST_F(LooksTest, WholeFramesOverAWalkingFigureMatchTheirGoldens) {
-  const bool update = std::getenv("GLINTMASK_UPDATE_GOLDENS") != nullptr;
   gltest::OutputTarget out(kW, kH);
   for (int faces : {1, 24})
     for (int style = 0; style < int(face::kStyles.size()); ++style) {
@@ -205,29 +213,7 @@ TEST_F(LooksTest, WholeFramesOverAWalkingFigureMatchTheirGoldens) {
         out.Bind();
         ASSERT_TRUE(inst.Process(in.desc(), out.fbo())) << name << " frame " << step;
       }
-      const std::vector<Rgba8> px = out.Read();
-      std::vector<Rgba8> top(px.size());
-      for (int y = 0; y < kH; ++y) std::copy_n(&px[size_t(kH - 1 - y) * kW], kW, &top[size_t(y) * kW]);
-      const std::string path = kGoldenDir + "frames/" + name + ".png";
-      if (update) {
-        ASSERT_TRUE(stbi_write_png(path.c_str(), kW, kH, 4, top.data(), kW * 4)) << path;
-        continue;
-      }
-      int w = 0, h = 0, n = 0;
-      unsigned char* golden = stbi_load(path.c_str(), &w, &h, &n, 4);
-      ASSERT_TRUE(golden && w == kW && h == kH) << path << " is missing: scripts/update_goldens.sh writes it";
-      const Rgba8* g = reinterpret_cast<const Rgba8*>(golden);
-      size_t far = 0;
-      double sum = 0;
-      for (size_t i = 0; i < top.size(); ++i) {
-        const int d = std::max({std::abs(top[i].r - g[i].r), std::abs(top[i].g - g[i].g), std::abs(top[i].b - g[i].b),
-                                std::abs(top[i].a - g[i].a)});
-        far += d > 8;
-        sum += d;
-      }
-      stbi_image_free(golden);
-      EXPECT_LE(far, top.size() / 1000) << name << ": pixels far from the golden picture";
-      EXPECT_LE(sum / double(top.size()), 0.5) << name << ": mean difference from the golden picture";
+      ExpectGolden(TopFirst(out.Read()), kGoldenDir + "frames/" + name + ".png", name);
     }
   facetest::gFaces.clear();
 }
