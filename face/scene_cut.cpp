@@ -52,6 +52,7 @@ SceneSignature SignatureOf(const uint8_t* rgba, int w, int h) {
       samples += n;
     }
   }
+  if (samples == 0) return s;  // a strip thinner than the sampling step: nothing to compare
   for (size_t i = 0; i < bins.size(); ++i) s.histogram[i] = float(bins[i]) / float(samples);
   for (size_t c = 0; c < counts.size(); ++c)
     for (size_t k = 0; k < 3; ++k)

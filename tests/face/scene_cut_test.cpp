@@ -30,6 +30,8 @@ TEST(SceneCut, SignatureAndChange) {
   EXPECT_NEAR(face::ChangeBetween(a, b).cells, (122 + 118 + 118) / 3.f / 255.f, 1e-5f);
   EXPECT_FALSE(face::SignatureOf(nullptr, 64, 36).valid);
   EXPECT_FALSE(face::SignatureOf(grey.data(), 0, 36).valid);
+  const std::vector<uint8_t> strip(size_t(200000) * 4, 128);  // one row, sampled every other row
+  EXPECT_FALSE(face::SignatureOf(strip.data(), 200000, 1).valid);
 }
 
 // A horizontal ramp of `w` columns starting `shift` columns in: the same scene moved sideways.
