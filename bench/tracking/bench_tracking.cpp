@@ -2,7 +2,8 @@
 // (pans, zooms, a face drifting out of the frame, a compressed still shot, hard cuts, a cross-fade)
 // go through the effect (plugMain, its detection worker and tracker) and the tracks it draws are
 // scored with the standard multi-object tracking measures, with the cut rule off and on.
-//   bench_tracking [--faces-dev DIR] [--live] [--size WxH] [--only NAME] [--pictures DIR --photos DIR]
+//   bench_tracking --faces-dev DIR [--live] [--size WxH] [--only NAME] [--cut-statistics]
+//   bench_tracking --pictures DIR [--photos DIR]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,10 +32,11 @@ namespace {
 using namespace tracking;
 
 const char kUsage[] =
-    "usage: bench_tracking [--faces-dev DIR] [--live] [--size WxH] [--only NAME] [--cut-statistics]\n"
+    "usage: bench_tracking --faces-dev DIR [--live] [--size WxH] [--only NAME] [--cut-statistics]\n"
     "       bench_tracking --pictures DIR [--photos DIR]\n"
-    "Scores how the face effect follows faces on clips made from the labelled photographs of DIR\n"
-    "(default ../shared/faces-dev), with the cut rule off (before) and on (after).\n"
+    "Scores how the face effect follows faces on clips made from the labelled photographs of DIR (the\n"
+    "face-detection development set with its truth.tsv; research-only, so kept outside the repository),\n"
+    "with the cut rule off (before) and on (after).\n"
     "  --live         detection as a host sees it (the worker in its own time, frames paced at 30 fps)\n"
     "                 instead of synchronous detection\n"
     "  --size WxH     output size (default 640x360)\n"
@@ -52,7 +54,7 @@ constexpr float kDrawn = 0.05f;  // a track whose alpha is above this shows a bo
 constexpr float kMinOverlap = 0.3f;
 
 struct Options {
-  std::string facesDev = "../shared/faces-dev", pictures, photos = ".cache/photos", only;
+  std::string facesDev, pictures, photos = ".cache/photos", only;
   bool live = false, statisticsOnly = false;
   int w = 640, h = 360;
 };
@@ -512,6 +514,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_tracking: unknown argument %s\n%s", a.c_str(), kUsage);
       return 2;
     }
+  }
+  if (o.pictures.empty() && o.facesDev.empty()) {
+    std::fprintf(stderr, "bench_tracking: --faces-dev DIR is needed (the labelled photographs)\n%s", kUsage);
+    return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (!o.live) setenv("FX_FACE_SYNC", "1", 1);  // read once, at the first frame
