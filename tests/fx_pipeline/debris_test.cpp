@@ -84,6 +84,15 @@ class ProbeScene {
     EXPECT_TRUE(inst_->Process(in.desc(), out_.fbo()));
     return out_.Read();
   }
+  // `frames` frames of `moving` gliding right 3 pixels a frame beside `still`; the last frame's debris.
+  DebrisPixels MoveRight(const Box& still, Box& moving, int frames) {
+    DebrisPixels d;
+    for (int f = 0; f < frames; ++f) {
+      moving.x0 += 3, moving.x1 += 3;
+      d = Measure(Frame(Scene({still, moving})), still, moving);
+    }
+    return d;
+  }
 
  private:
   gltest::OutputTarget out_;
@@ -133,12 +142,7 @@ TEST_F(DebrisTest, WithoutPiecesTheCompositeIsThePlainPicture) {
       if (on) {  // the composite path is really the one drawing: the same instance throws pieces on a move
         const Box still{15, 40, 45, 70};
         Box moving{80, 20, 130, 90};
-        int thrown = 0;
-        for (int f = 0; f < 8; ++f) {
-          moving.x0 += 3, moving.x1 += 3;
-          thrown = Measure(scene.Frame(Scene({still, moving})), still, moving).count;
-        }
-        EXPECT_GT(thrown, 0) << "render scale option " << renderScale << ": debris engaged";
+        EXPECT_GT(scene.MoveRight(still, moving, 8).count, 0) << "render scale option " << renderScale << ": debris engaged";
       }
     }
     int differing = 0;
@@ -188,10 +192,7 @@ TEST_F(DebrisTest, PiecesSurviveAScaleChangeAndAPauseInNone) {
   scene.instance().Set("Inertia", 0);  // the picture stays where it is once the square stops
   const Box still{15, 40, 45, 70};
   Box moving{70, 40, 100, 70};
-  for (int f = 0; f < 12; ++f) {
-    moving.x0 += 3, moving.x1 += 3;
-    scene.Frame(Scene({still, moving}));
-  }
+  scene.MoveRight(still, moving, 12);
   const auto picture = Scene({still, moving});
   ASSERT_GT(Measure(scene.Frame(picture), still, moving).count, 100);
   scene.instance().Set("Material", 0);  // None
@@ -211,12 +212,7 @@ TEST_F(DebrisTest, ReleaseFreesEveryDebrisObject) {
     ASSERT_TRUE(scene.ok());
     const Box still{15, 40, 45, 70};
     Box moving{70, 40, 100, 70};
-    int thrown = 0;
-    for (int f = 0; f < 10; ++f) {
-      moving.x0 += 3, moving.x1 += 3;
-      thrown = Measure(scene.Frame(Scene({still, moving})), still, moving).count;
-    }
-    ASSERT_GT(thrown, 0);
+    ASSERT_GT(scene.MoveRight(still, moving, 10).count, 0);
   }
   EXPECT_EQ(gltest::CountNames(), names);
 }
