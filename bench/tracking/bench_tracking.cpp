@@ -458,9 +458,10 @@ int Main(const Options& o) {
   int totalFrames = 0;
   for (size_t c = 0; c < clips.size(); ++c) {
     Run runs[2];
+    ClipScores scores[2];
     for (int rule = 0; rule < 2; ++rule) {
       runs[rule] = Play(frames[c], o, rule);
-      const ClipScores s = Score(clips[c], photos, runs[rule], o);
+      const ClipScores& s = scores[rule] = Score(clips[c], photos, runs[rule], o);
       PrintRow(clips[c].name, rule ? "on" : "off", int(frames[c].size()), s);
       total[rule].mot += s.mot;
       total[rule].ignoredBoxes += s.ignoredBoxes, total[rule].afterCutFrames += s.afterCutFrames;
@@ -472,7 +473,7 @@ int Main(const Options& o) {
                   SameTracks(runs[0], runs[1]) ? "are exactly" : "DIFFER FROM");
     if (o.live)
       std::printf("%-16s %.1f frames a second (rule on)\n", "", runs[1].seconds > 0 ? frames[c].size() / runs[1].seconds : 0);
-    const ClipScores on = Score(clips[c], photos, runs[1], o);
+    const ClipScores& on = scores[1];
     std::printf("%-16s %d fades started (5 lists in a row without a match), %d with the face still in view; lowest "
                 "confidence of a followed face %.2f\n",
                 "", on.fades, on.fadesInView, on.lowestConfidence);
