@@ -16,7 +16,7 @@ constexpr GLuint kLabelUnit = 7;
 }  // namespace
 
 Face::Face() {
-  AddParam(ParamOption::Create("Style", kStyles, 8));
+  AddParam(ParamOption::Create("Style", kStyles, kDefaultStyle));
   AddParam(ParamOption::Create("Palette", {"Surveillance Red", "Terminal Green", "Cyan HUD", "Mono"}, 0));
   AddParam(ParamRange::Create("Tint", 1.0f, {0.f, 1.f}));
   AddParam(ParamRange::Create("Face_Pop", 1.0f, {0.f, 1.f}));
@@ -120,7 +120,7 @@ bool Face::DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels
 // newly selected program as well.
 void Face::PreRender() {
   auto text = [this](int look) { return MainFragmentText(OverlaySource(look)); };
-  if (looks_.Select(LookOf(ParamValue("Style", 8.f)), mainShader_, text)) {
+  if (looks_.Select(LookOf(ParamValue("Style", float(kDefaultStyle))), mainShader_, text)) {
     mainShader_.Use();
     SendStandardAndParamUniforms(mainShader_);
   }

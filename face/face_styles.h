@@ -9,5 +9,6 @@ inline const std::vector<std::string> kStyles = {"Surveillance", "Crowd Color", 
                                                  "Panels",       "Eye Band",    "Measure",   "Mesh",
                                                  "Feature Hack", "Flower Veil", "Face Card"};
 inline constexpr int kStyleFaceCard = 10;
+inline constexpr int kDefaultStyle = 8;  // Feature Hack
 
 }  // namespace face

@@ -34,6 +34,10 @@ void Unbind(std::initializer_list<GLuint> units) {
   glActiveTexture(GL_TEXTURE0);
 }
 
+// Border of the physics window's inputs: its taps reach 3 field texels out, and their bilinear
+// neighbours one more.
+constexpr int kPhysicsPad = 4;
+
 float WarmFlag(int counter) { return counter < 1 ? 1.f : 0.f; }
 void Cool(int& counter) {
   if (counter > 0) --counter;
@@ -65,16 +69,22 @@ void FXBase::DrawPass(ffglex::ShaderProgram& program, const RenderTarget& target
 
 bool FXBase::EnsureFieldTargets(Size field) {
   if (fieldW_ == field.w && fieldH_ == field.h && mask_.Present()) return true;
-  for (TargetPair* t : {&mask_, &edge_, &motion_, &physics_, &spring_}) t->Release();
-  inertiaTarget_.Release();
+  auto release = [this] {
+    for (TargetPair* t : {&mask_, &edge_, &motion_, &physics_, &spring_}) t->Release();
+    inertiaTarget_.Release();
+    physicsInputs_.Release();
+    physicsDraw_.Release();
+  };
+  release();
   fieldW_ = fieldH_ = 0;
   const int w = field.w, h = field.h;
   bool ok = mask_.Create(w, h, GL_RGBA16F) && edge_.Create(w, h, GL_RGBA16F) &&
             (!motionFields_ || motion_.Create(w, h, GL_RGBA16F)) && physics_.Create(w, h, GL_RGBA16F) &&
-            spring_.Create(w, h, GL_RGBA16F) && (!genericInertia_ || inertiaTarget_.Create(w, h, GL_RGBA16F));
+            spring_.Create(w, h, GL_RGBA16F) && (!genericInertia_ || inertiaTarget_.Create(w, h, GL_RGBA16F)) &&
+            physicsInputs_.Create(w + 2 * kPhysicsPad, h + 2 * kPhysicsPad, GL_RGBA32F) &&
+            physicsDraw_.Create(spring_, physics_);
   if (!ok) {
-    for (TargetPair* t : {&mask_, &edge_, &motion_, &physics_, &spring_}) t->Release();
-    inertiaTarget_.Release();
+    release();
     return false;
   }
   fieldW_ = w, fieldH_ = h;
@@ -375,22 +385,35 @@ void FXBase::FieldPasses(const FrameInputs& in) {
   frameInterval_ = FrameInterval(lastFrameTime_, in.now);
   lastFrameTime_ = in.now;
 
-  // physics: the spring state first, then the physics field, from the same inputs
-  physicsProgram_.Use();
+  // physics: the window's inputs once per texel, then the spring state and the physics field in one draw
+  physicsInputsProgram_.Use();
   Bind(0, edge_.Current().texture);
-  Bind(1, physics_.Current().texture);
   Bind(2, spring_.Current().texture);
+  physicsInputsProgram_.SetInt("fieldTex", 0);
+  physicsInputsProgram_.SetInt("springTex", 2);
+  physicsInputsProgram_.SetInt("pad", kPhysicsPad);
+  DrawPass(physicsInputsProgram_, physicsInputs_);
+
+  physicsProgram_.Use();
+  Bind(1, physics_.Current().texture);
+  Bind(3, physicsInputs_.texture);
   physicsProgram_.SetInt("fieldTex", 0);
   physicsProgram_.SetInt("physTex", 1);
   physicsProgram_.SetInt("springTex", 2);
+  physicsProgram_.SetInt("inputsTex", 3);
+  physicsProgram_.Set("inputsScale", float(fieldW_) / float(physicsInputs_.width),
+                      float(fieldH_) / float(physicsInputs_.height));
+  physicsProgram_.Set("inputsOffset", float(kPhysicsPad) / float(physicsInputs_.width),
+                      float(kPhysicsPad) / float(physicsInputs_.height));
   physicsProgram_.Set("fieldTexel", in.fieldTexelX, in.fieldTexelY);
   physicsProgram_.Set("dt", frameInterval_);
   physicsProgram_.Set("inertia", ParamValue("Inertia", 1.f));
   physicsProgram_.Set("warm", WarmFlag(physicsWarm_));
-  physicsProgram_.SetInt("stage", 0);
-  DrawPass(physicsProgram_, spring_.Other());
-  physicsProgram_.SetInt("stage", 1);
-  DrawPass(physicsProgram_, physics_.Other());
+  {
+    ffglex::ScopedFBOBinding fbo(physicsDraw_.Into(spring_));
+    glViewport(0, 0, fieldW_, fieldH_);
+    quad_.Draw();
+  }
   spring_.Swap();
   physics_.Swap();
   Cool(physicsWarm_);
@@ -402,7 +425,7 @@ void FXBase::FieldPasses(const FrameInputs& in) {
     inertiaProgram_.Set("aspYX", in.vp[2] > 0 ? float(in.vp[3]) / float(in.vp[2]) : 1.f);
     DrawPass(inertiaProgram_, inertiaTarget_);
   }
-  Unbind({2, 1, 0});
+  Unbind({3, 2, 1, 0});
 }
 
 void FXBase::HistoryPass(const FrameInputs& in) {

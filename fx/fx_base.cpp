@@ -84,6 +84,7 @@ ffgl::FFResult FXBase::GLInit() {
             (stateSource_.empty() || effectProgram(stateProgram_, stateSource_)) &&
             (preSource_.empty() || effectProgram(preProgram_, preSource_)) &&
             (historyCount_ < 1 || CompilePass(historyCopy_, "pass/copy.glsl")) &&
+            CompilePass(physicsInputsProgram_, "pass/physics_inputs.glsl") &&
             CompilePass(physicsProgram_, "pass/physics.glsl") && CompilePass(stabProgram_, "pass/stab.glsl") &&
             CompilePass(edgeProgram_, "pass/edge.glsl") &&
             (!genericInertia_ || CompilePass(inertiaProgram_, "pass/inertia_prefilter.glsl"));
@@ -91,7 +92,7 @@ ffgl::FFResult FXBase::GLInit() {
 }
 
 void FXBase::GLRelease() {
-  for (ffglex::ShaderProgram* p : {&maskProgram_, &blurProgram_, &motionProgram_, &physicsProgram_, &stabProgram_,
+  for (ffglex::ShaderProgram* p : {&maskProgram_, &blurProgram_, &motionProgram_, &physicsInputsProgram_, &physicsProgram_, &stabProgram_,
                                    &edgeProgram_, &revealProgram_, &blitProgram_, &historyCopy_, &stateProgram_,
                                    &preProgram_, &inertiaProgram_})
     p->Release();
@@ -99,6 +100,8 @@ void FXBase::GLRelease() {
   for (RenderTarget& t : history_) t.Release();
   preTarget_.Release();
   inertiaTarget_.Release();
+  physicsInputs_.Release();
+  physicsDraw_.Release();
   scaledRef_.Release();
   debris_.Release();
   perf_.Release();

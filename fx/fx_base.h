@@ -120,7 +120,9 @@ class FXBase : public ffglqs::Effect {
   int motionWarm_ = 2;
 
   // Physics.
-  ffglex::ShaderProgram physicsProgram_;
+  ffglex::ShaderProgram physicsInputsProgram_, physicsProgram_;
+  RenderTarget physicsInputs_;  // the field with a border of kPhysicsPad texels
+  PairedFramebuffers physicsDraw_;  // spring_ and physics_ in one draw
   TargetPair physics_;
   RenderTarget inertiaTarget_;
   ffglex::ShaderProgram inertiaProgram_;

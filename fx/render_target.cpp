@@ -59,4 +59,28 @@ void RenderTarget::Clear() const {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
+bool PairedFramebuffers::Create(const TargetPair& first, const TargetPair& second) {
+  Release();
+  if (!first.Present() || !second.Present() || first.cur != second.cur || first.t[0].width != second.t[0].width ||
+      first.t[0].height != second.t[0].height)
+    return false;
+  glGenFramebuffers(2, fbo);
+  bool complete = true;
+  for (int i = 0; i < 2; ++i) {
+    ffglex::ScopedFBOBinding bind(fbo[i]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.t[i].texture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.t[i].texture, 0);
+    const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, buffers);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  if (!complete) Release();
+  return complete;
+}
+
+void PairedFramebuffers::Release() {
+  if (fbo[0] || fbo[1]) glDeleteFramebuffers(2, fbo);
+  fbo[0] = fbo[1] = 0;
+}
+
 }  // namespace fx

@@ -44,4 +44,17 @@ struct TargetPair {
   }
 };
 
+// Framebuffers that draw into two ping-pong pairs in one draw: attachment 0 is the first pair's
+// Other() target, attachment 1 the second's. The pairs must be swapped together.
+struct PairedFramebuffers {
+  GLuint fbo[2] = {};
+
+  bool Present() const { return fbo[0] != 0; }
+  // Fails, keeping nothing, when a framebuffer is incomplete or the pairs differ in size.
+  bool Create(const TargetPair& first, const TargetPair& second);
+  void Release();
+  // The framebuffer writing the pairs' Other() targets.
+  GLuint Into(const TargetPair& first) const { return fbo[first.cur ^ 1]; }
+};
+
 }  // namespace fx

@@ -1,35 +1,34 @@
 #version 410 core
 // Body physics at field resolution. Optical flow (Lucas-Kanade over a 5 x 5 window of the soft mask
 // and luma) gives the body velocity; a damped spring driven by its acceleration gives the lag and
-// overshoot displacement. Stage 0 writes the spring state, stage 1 the physics field.
+// overshoot displacement. One draw writes both: the spring state and the physics field.
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 springOut;
+layout( location = 1 ) out vec4 physicsOut;
 uniform sampler2D fieldTex;   // smoothed mask field
 uniform sampler2D physTex;    // rg body velocity, ba displacement
 uniform sampler2D springTex;  // rg spring velocity, b/a last frame's soft mask and luma
+uniform sampler2D inputsTex;  // the signal's differences and change, on the field with a border
+uniform vec2 inputsScale, inputsOffset;  // field uv to inputsTex uv
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float inertia;
 uniform float warm;
-uniform int stage;
-
-float sig( vec2 q ) { vec4 f = texture( fieldTex, q ); return 0.75 * f.g + 0.25 * f.a; }
-float sigPrev( vec2 q ) { vec4 v = texture( springTex, q ); return 0.75 * v.b + 0.25 * v.a; }
 
 void main()
 {
 	vec4 f = texture( fieldTex, uv );
 	vec4 P = texture( physTex, uv );
 	vec4 V = texture( springTex, uv );
-	vec2 tx = vec2( fieldTexel.x, 0.0 ), ty = vec2( 0.0, fieldTexel.y );
 
 	float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
 	for( int j = -2; j <= 2; ++j )
 		for( int i = -2; i <= 2; ++i )
 		{
 			vec2 q = uv + vec2( i, j ) * 1.5 * fieldTexel;
-			vec2 g = vec2( sig( q + tx ) - sig( q - tx ), sig( q + ty ) - sig( q - ty ) ) / ( 2.0 * fieldTexel );
-			float t = ( sig( q ) - sigPrev( q ) ) / dt;
+			vec3 d = texture( inputsTex, q * inputsScale + inputsOffset ).rgb;
+			vec2 g = d.rg / ( 2.0 * fieldTexel );
+			float t = d.b / dt;
 			float w = exp( -float( i * i + j * j ) * 0.25 );
 			sxx += w * g.x * g.x; sxy += w * g.x * g.y; syy += w * g.y * g.y;
 			sxt += w * g.x * t;   syt += w * g.y * t;
@@ -64,5 +63,6 @@ void main()
 	vec2 sv = V.rg + ( -k * P.ba - c * V.rg - 3.0 * acc * inertia ) * dt;
 	vec2 D = clamp( P.ba + sv * dt, -0.08, 0.08 );
 
-	fragColor = stage == 0 ? vec4( sv * warm, f.g, f.a ) : vec4( vel, D * warm );
+	springOut = vec4( sv * warm, f.g, f.a );
+	physicsOut = vec4( vel, D * warm );
 }

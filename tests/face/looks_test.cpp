@@ -133,11 +133,23 @@ void ExpectGolden(const std::vector<Rgba8>& top, const std::string& path, const 
   const Rgba8* g = reinterpret_cast<const Rgba8*>(golden);
   size_t far = 0;
   double sum = 0;
+  int maxOff[4] = {};
+  double sumOff[4] = {};
   for (size_t i = 0; i < top.size(); ++i) {
-    const int d = std::max({std::abs(top[i].r - g[i].r), std::abs(top[i].g - g[i].g), std::abs(top[i].b - g[i].b),
-                            std::abs(top[i].a - g[i].a)});
+    const int off[4] = {std::abs(top[i].r - g[i].r), std::abs(top[i].g - g[i].g), std::abs(top[i].b - g[i].b),
+                        std::abs(top[i].a - g[i].a)};
+    const int d = *std::max_element(off, off + 4);
     far += d > 8;
     sum += d;
+    for (int c = 0; c < 4; ++c) maxOff[c] = std::max(maxOff[c], off[c]), sumOff[c] += off[c];
+  }
+  // Any difference is reported, within the tolerance too, so that a change's effect on the pictures
+  // can be read from the test's output.
+  if (sum > 0) {
+    const double n = double(top.size());
+    std::printf("%s: differs from its golden picture; max r %d g %d b %d a %d, mean r %.5f g %.5f b %.5f a %.5f\n",
+                name.c_str(), maxOff[0], maxOff[1], maxOff[2], maxOff[3], sumOff[0] / n, sumOff[1] / n,
+                sumOff[2] / n, sumOff[3] / n);
   }
   stbi_image_free(golden);
   EXPECT_LE(far, top.size() / 1000) << name << ": pixels far from the golden picture";
@@ -163,11 +175,11 @@ TEST_F(LooksTest, EachLookMatchesItsGoldenPicture) {
 
 // ---- whole frames with the framework's fields at work
 
-// A bright figure (head and body, textured) walking right over a dark room, 4 pixels a frame: with
-// Mask Source Luma Key it is the person.
-std::vector<Rgba8> WalkingFigure(int step) {
+// A bright figure (head and body, textured) walking right over a dark room, 4 pixels a frame from
+// `start`: with Mask Source Luma Key it is the person.
+std::vector<Rgba8> WalkingFigure(int step, int start = 90) {
   std::vector<Rgba8> px(size_t(kW) * kH, {18, 16, 24, 255});
-  const int cx = 90 + 4 * step;
+  const int cx = start + 4 * step;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       const int dx = x - cx, hy = y - 120;
@@ -180,8 +192,8 @@ std::vector<Rgba8> WalkingFigure(int step) {
 }
 
 // The head's face, or 24 faces over the frame, for frame `step`.
-std::vector<FaceRecord> FramesFaces(int count, int step) {
-  if (count == 1) return {FaceAt((90 + 4 * step - 17) / float(kW), 104 / float(kH), 34 / float(kW), 34 / float(kH), 5)};
+std::vector<FaceRecord> FramesFaces(int count, int step, int start = 90) {
+  if (count == 1) return {FaceAt((start + 4 * step - 17) / float(kW), 104 / float(kH), 34 / float(kW), 34 / float(kH), 5)};
   std::vector<FaceRecord> faces;
   for (int i = 0; i < 24; ++i)
     faces.push_back(FaceAt(0.02f + 0.16f * float(i % 6) + 0.004f * step, 0.05f + 0.24f * float(i / 6), 0.1f, 0.18f, float(i + 1)));
@@ -190,31 +202,41 @@ std::vector<FaceRecord> FramesFaces(int count, int step) {
 
 // Every look, 8 frames of the walking figure through a new instance with the fields doing real
 // work (Scope Person on a luma key, Motion Mode, Studio 3D, Inertia 2, debris), with one face and
-// Solid debris, and with 24 faces and Sparks: the last frame against its golden picture, with the
-// tolerance of the looks' goldens. These pin whole frames while the passes are restructured.
+// Solid debris, and with 24 faces and Sparks; and the default look with the figure coming in over
+// the left edge, where the fields' taps reach past the picture. The last frame against its golden
+// picture, with the tolerance of the looks' goldens. These pin whole frames while the passes are
+// restructured. Known rounding: the body physics sums differences taken once per field texel and
+// then interpolated, where they were taken between interpolated taps (a level at most).
 TEST_F(LooksTest, WholeFramesOverAWalkingFigureMatchTheirGoldens) {
   gltest::OutputTarget out(kW, kH);
+  struct Case {
+    int style, faces, start;
+    std::string suffix;
+  };
+  std::vector<Case> cases;
   for (int faces : {1, 24})
-    for (int style = 0; style < int(face::kStyles.size()); ++style) {
-      std::string name = face::kStyles[size_t(style)];
-      std::replace(name.begin(), name.end(), ' ', '_');
-      name.append("_").append(std::to_string(faces));
+    for (int style = 0; style < int(face::kStyles.size()); ++style) cases.push_back({style, faces, 90, ""});
+  cases.push_back({face::kDefaultStyle, 1, 6, "_edge"});
+  for (const Case& c : cases) {
+    std::string name = face::kStyles[size_t(c.style)];
+    std::replace(name.begin(), name.end(), ' ', '_');
+    name.append("_").append(std::to_string(c.faces)).append(c.suffix);
+    out.Bind();
+    testsupport::InProcessInstance inst(kW, kH);
+    ASSERT_TRUE(inst.ok());
+    for (auto [param, v] : {std::pair{"Style", float(c.style)}, {"Scope", 1.f}, {"Mask_Source", 1.f}, {"Luma_Key", 0.12f},
+                            {"Motion_Mode", 1.f}, {"Studio_3D", 1.f}, {"Inertia", 2.f}, {"Debris", 1.f},
+                            {"Material", c.faces == 1 ? 3.f : 9.f}, {"Labels", 1.f}, {"Clones", 12.f}})
+      inst.Set(param, v);
+    for (int step = 0; step < 8; ++step) {
+      gltest::InputTexture in(kW, kH, WalkingFigure(step, c.start));
+      facetest::gFaces = FramesFaces(c.faces, step, c.start);
+      inst.SetTime(1.0 + step / 30.0);
       out.Bind();
-      testsupport::InProcessInstance inst(kW, kH);
-      ASSERT_TRUE(inst.ok());
-      for (auto [param, v] : {std::pair{"Style", float(style)}, {"Scope", 1.f}, {"Mask_Source", 1.f}, {"Luma_Key", 0.12f},
-                              {"Motion_Mode", 1.f}, {"Studio_3D", 1.f}, {"Inertia", 2.f}, {"Debris", 1.f},
-                              {"Material", faces == 1 ? 3.f : 9.f}, {"Labels", 1.f}, {"Clones", 12.f}})
-        inst.Set(param, v);
-      for (int step = 0; step < 8; ++step) {
-        gltest::InputTexture in(kW, kH, WalkingFigure(step));
-        facetest::gFaces = FramesFaces(faces, step);
-        inst.SetTime(1.0 + step / 30.0);
-        out.Bind();
-        ASSERT_TRUE(inst.Process(in.desc(), out.fbo())) << name << " frame " << step;
-      }
-      ExpectGolden(TopFirst(out.Read()), kGoldenDir + "frames/" + name + ".png", name);
+      ASSERT_TRUE(inst.Process(in.desc(), out.fbo())) << name << " frame " << step;
     }
+    ExpectGolden(TopFirst(out.Read()), kGoldenDir + "frames/" + name + ".png", name);
+  }
   facetest::gFaces.clear();
 }
 
