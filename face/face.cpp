@@ -116,11 +116,11 @@ bool Face::DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels
   return true;
 }
 
-// Draws with the program of the selected look; on a change of look the SDK's uniforms go to the
-// newly selected program as well.
+// Draws with the program of the selected look, without the relighting while Studio 3D is off; on a
+// change of program the SDK's uniforms go to the newly selected one as well.
 void Face::PreRender() {
-  auto text = [this](int look) { return MainFragmentText(OverlaySource(look)); };
-  if (looks_.Select(LookOf(ParamValue("Style", float(kDefaultStyle))), mainShader_, text)) {
+  auto text = [this](int look, bool relit) { return MainFragmentText(OverlaySource(look), relit); };
+  if (looks_.Select(LookOf(ParamValue("Style", float(kDefaultStyle))), Relit(), mainShader_, text)) {
     mainShader_.Use();
     SendStandardAndParamUniforms(mainShader_);
   }

@@ -11,17 +11,18 @@ int LookOf(float style) {
   return look >= 0 && look < kLookCount ? look : 0;
 }
 
-bool LookPrograms::Select(int look, ffglex::ShaderProgram& main,
-                          const std::function<std::string(int)>& fragmentText) {
-  if (look == active_) return false;
-  if (!slots_[look].IsReady() && !failed_[look])
-    failed_[look] = !slots_[look].Compile(ffglqs::EffectVertexShader(), fragmentText(look));
-  if (failed_[look] && active_ < 0) return false;
+bool LookPrograms::Select(int look, bool relit, ffglex::ShaderProgram& main,
+                          const std::function<std::string(int, bool)>& fragmentText) {
+  const int slot = 2 * look + (relit ? 1 : 0);
+  if (slot == active_) return false;
+  if (!slots_[slot].IsReady() && !failed_[slot])
+    failed_[slot] = !slots_[slot].Compile(ffglqs::EffectVertexShader(), fragmentText(look, relit));
+  if (failed_[slot] && active_ < 0) return false;
   if (active_ >= 0) main.Swap(slots_[active_]);  // the full program back into main
   active_ = -1;
-  if (!failed_[look]) {
-    main.Swap(slots_[look]);
-    active_ = look;
+  if (!failed_[slot]) {
+    main.Swap(slots_[slot]);
+    active_ = slot;
   }
   return true;
 }

@@ -1,8 +1,9 @@
-// One overlay program per look, each built with only its own drawing path. Software rasterisers
-// run both sides of branches they cannot prove uniform, so with the whole dispatch in one program
-// every look would pay for all the others. The programs are built on first use through the
-// process-wide program cache, so instances on one context share them; a look whose program fails
-// to build keeps drawing with the full program.
+// One overlay program per look, each built with only its own drawing path, with and without the
+// frame's relighting. Software rasterisers run both sides of branches they cannot prove uniform, so
+// with the whole dispatch in one program every look would pay for all the others, and every frame
+// for a relighting switched off. The programs are built on first use through the process-wide
+// program cache, so instances on one context share them; a look whose program fails to build keeps
+// drawing with the full program.
 #pragma once
 #include <functional>
 #include <string>
@@ -18,17 +19,20 @@ int LookOf(float style);
 
 class LookPrograms {
  public:
-  // Puts the program of `look` into `main` (the full program goes back into its slot), building it
-  // with fragmentText(look) on first use. Returns true when `main` now holds a different program.
-  bool Select(int look, ffglex::ShaderProgram& main, const std::function<std::string(int)>& fragmentText);
+  // Puts the program of `look`, relit or not, into `main` (the full program goes back into its
+  // slot), building it with fragmentText(look, relit) on first use. Returns true when `main` now
+  // holds a different program.
+  bool Select(int look, bool relit, ffglex::ShaderProgram& main,
+              const std::function<std::string(int, bool)>& fragmentText);
   // Releases every program held here, including the full program while a look's program is out in
   // main (the caller releases main itself).
   void Release();
 
  private:
-  ffglex::ShaderProgram slots_[kLookCount];
-  bool failed_[kLookCount] = {};
-  int active_ = -1;  // the look whose program is in main; its slot holds the full program
+  static constexpr int kSlots = 2 * kLookCount;  // look * 2 + relit
+  ffglex::ShaderProgram slots_[kSlots];
+  bool failed_[kSlots] = {};
+  int active_ = -1;  // the slot whose program is in main; it holds the full program meanwhile
 };
 
 }  // namespace face

@@ -63,10 +63,12 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool make3D, int def
   if (state_) stateSource_ = AssembleStateSource(fragmentSource);
 }
 
-std::string FXBase::MainFragmentText(const std::string& effectSource) const {
-  return ffglqs::AssembleFragmentProgram(GetParams(),
-                                         AssembleMainSource(effectSource, {genericInertia_, make3D_, motionReveal_, brand_}));
+std::string FXBase::MainFragmentText(const std::string& effectSource, bool relight) const {
+  return ffglqs::AssembleFragmentProgram(
+      GetParams(), AssembleMainSource(effectSource, {genericInertia_, make3D_ && relight, motionReveal_, brand_}));
 }
+
+bool FXBase::Relit() const { return make3D_ && ParamValue("Studio_3D", 0.f) > 0.001f; }
 
 namespace {
 std::string_view PassShader(const char* name) { return shaders::file(name); }

@@ -46,8 +46,12 @@ class FXBase : public ffglqs::Effect {
   bool HasParam(const std::string& name) const { return FindParam(name) != nullptr; }
 
   // The complete main-program fragment text for another version of the effect's source, wrapped
-  // exactly as SetupEffect wrapped the original (for effects that build variants of their program).
-  std::string MainFragmentText(const std::string& effectSource) const;
+  // exactly as SetupEffect wrapped the original (for effects that build variants of their program);
+  // without the relighting when `relight` is false.
+  std::string MainFragmentText(const std::string& effectSource, bool relight = true) const;
+  // Whether this frame's picture is relit (Studio 3D above zero): a program built without the
+  // relighting draws the same picture while it is not.
+  bool Relit() const;
 
   // Configuration and flags.
   int defaultMaterial_ = 0;

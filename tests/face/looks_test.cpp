@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,13 @@ class LooksTest : public testsupport::GLTest {
   }
   void SetUp() override {
     facetest::gFaces.clear();
+    Configure(*inst_);
+  }
+  // The settings every test starts from.
+  static void Configure(testsupport::InProcessInstance& inst) {
     for (auto [name, v] : {std::pair{"Labels", 1.f}, {"Jaw", 1.f}, {"Zoom", 0.7f}, {"Offset", 1.f}, {"Slices", 0.f},
                            {"Density", 1.f}, {"Tint", 1.f}, {"Clones", 34.f}})
-      inst_->Set(name, v);
+      inst.Set(name, v);
   }
 
   static std::vector<Rgba8> Render(float style, gltest::InputTexture* input = nullptr) {
@@ -238,6 +243,40 @@ TEST_F(LooksTest, WholeFramesOverAWalkingFigureMatchTheirGoldens) {
     ExpectGolden(TopFirst(out.Read()), kGoldenDir + "frames/" + name + ".png", name);
   }
   facetest::gFaces.clear();
+}
+
+// Studio 3D off, on and off again in one instance: each frame is the one a new instance with that
+// setting draws (the program without the relighting is used only while it is off).
+TEST_F(LooksTest, RelightingFollowsStudio3DOnAndOff) {
+  facetest::gFaces = {FaceAt(0.35f, 0.2f, 0.3f, 0.6f)};
+  auto settled = [](testsupport::InProcessInstance& inst, float studio) {  // past the fields' warm-up
+    inst.Set("Studio_3D", studio);
+    for (int frame = 0; frame < 3; ++frame) {
+      out_->Bind();
+      EXPECT_TRUE(inst.Process(gradient_->desc(), out_->fbo()));
+    }
+    return out_->Read();
+  };
+  auto fresh = [] {
+    auto inst = std::make_unique<testsupport::InProcessInstance>(kW, kH);
+    Configure(*inst);
+    inst->Set("Style", 8.f);
+    inst->SetTime(2.25);
+    return inst;
+  };
+  auto differing = [](const std::vector<Rgba8>& a, const std::vector<Rgba8>& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += !Near(a[i], b[i], 2);
+    return n;
+  };
+  auto inst = fresh();
+  ASSERT_TRUE(inst->ok());
+  const auto flat = settled(*inst, 0.f), relit = settled(*inst, 0.8f), flatAgain = settled(*inst, 0.f);
+  EXPECT_GT(differing(flat, relit), flat.size() / 10) << "the relit frame differs from the flat one";
+  EXPECT_EQ(differing(flat, flatAgain), 0u) << "flat again after a relit frame";
+  auto relitFromTheStart = fresh();
+  ASSERT_TRUE(relitFromTheStart->ok());
+  EXPECT_EQ(differing(settled(*relitFromTheStart, 0.8f), relit), 0u) << "relit after a flat frame, as a new instance draws it";
 }
 
 // ---- every look, any faces
