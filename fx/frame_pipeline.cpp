@@ -34,6 +34,9 @@ void Unbind(std::initializer_list<GLuint> units) {
   glActiveTexture(GL_TEXTURE0);
 }
 
+// Mask source that makes the whole picture the person (Scope "Full Frame").
+constexpr int kMaskEverything = 2;
+
 // Border of the physics window's inputs: its taps reach 3 field texels out, and their bilinear
 // neighbours one more.
 constexpr int kPhysicsPad = 4;
@@ -112,7 +115,7 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
   if (!EnsureFieldTargets(field)) return ffgl::FF_FAIL;
 
   in.maskMode = RoundHalfAway(ParamValue("Mask_Source", 0.f));
-  if (HasParam("Scope") && ParamValue("Scope", 1.f) < 0.5f) in.maskMode = 2;
+  if (HasParam("Scope") && ParamValue("Scope", 1.f) < 0.5f) in.maskMode = kMaskEverything;
   in.lumaKey = ParamValue("Luma_Key", 0.12f);
 
   glGetIntegerv(GL_VIEWPORT, in.vp);
@@ -340,17 +343,19 @@ void FXBase::FieldPasses(const FrameInputs& in) {
   maskProgram_.Set("lumaKey", in.lumaKey);
   DrawPass(maskProgram_, mask_.t[0]);
 
-  // blur: horizontal into the scratch target, vertical back
-  blurProgram_.Use();
-  blurProgram_.SetInt("src", 0);
-  Bind(0, mask_.t[0].texture);
-  blurProgram_.SetInt("passIndex", 0);
-  blurProgram_.Set("dir", in.fieldTexelX, 0.f);
-  DrawPass(blurProgram_, mask_.t[1]);
-  Bind(0, mask_.t[1].texture);
-  blurProgram_.SetInt("passIndex", 1);
-  blurProgram_.Set("dir", 0.f, in.fieldTexelY);
-  DrawPass(blurProgram_, mask_.t[0]);
+  // blur: horizontal into the scratch target, vertical back; a mask of 1 everywhere blurs to itself
+  if (in.maskMode != kMaskEverything) {
+    blurProgram_.Use();
+    blurProgram_.SetInt("src", 0);
+    Bind(0, mask_.t[0].texture);
+    blurProgram_.SetInt("passIndex", 0);
+    blurProgram_.Set("dir", in.fieldTexelX, 0.f);
+    DrawPass(blurProgram_, mask_.t[1]);
+    Bind(0, mask_.t[1].texture);
+    blurProgram_.SetInt("passIndex", 1);
+    blurProgram_.Set("dir", 0.f, in.fieldTexelY);
+    DrawPass(blurProgram_, mask_.t[0]);
+  }
 
   // edge smoothing over time
   float edgeSmooth = ParamValue("Edge_Smooth", 0.f);

@@ -1,6 +1,7 @@
 #version 410 core
 // Person mask at field resolution: r = mean mask of four taps, a = mean premultiplied luma.
-// maskMode 0: input alpha; 1: luma key on the un-premultiplied colour; 2: everything.
+// maskMode 0: input alpha; 1: luma key on the un-premultiplied colour; 2: everything, where the
+// mask's blurs (g, b) are 1 as well and the blur passes are skipped.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D inputTexture;
@@ -25,5 +26,5 @@ void main()
 		m += mk;
 		l += y * c.a;
 	}
-	fragColor = vec4( m * 0.25, 0.0, 0.0, l * 0.25 );
+	fragColor = maskMode == 2 ? vec4( 1.0, 1.0, 1.0, l * 0.25 ) : vec4( m * 0.25, 0.0, 0.0, l * 0.25 );
 }

@@ -31,9 +31,9 @@ TEST_F(PipelineTest, BrokenMainFailsInstantiationWithTheCompilerLog) {
   EXPECT_NE(printed.find("main"), std::string::npos) << "the driver's log names the problem";
 }
 
-// Solid input colours through the mask field, mode by mode.
+// Solid input colours through the mask field, mode by mode: the mask and its two blurs.
 TEST_F(PipelineTest, MaskModesAndLumaKey) {
-  fxtest::gConfig = {"void main() { fragColor = vec4( field( i_uv / maxUV ).r, 0.0, 0.0, 1.0 ); }\n"};
+  fxtest::gConfig = {"void main() { fragColor = vec4( field( i_uv / maxUV ).rgb, 1.0 ); }\n"};
   gltest::OutputTarget out(64, 36);
   out.Bind();
   Instance inst(64, 36);
@@ -60,7 +60,10 @@ TEST_F(PipelineTest, MaskModesAndLumaKey) {
     gltest::InputTexture in(64, 36, gltest::Solid(64, 36, c.fill));
     out.Bind();
     ASSERT_TRUE(inst.Process(in.desc(), out.fbo()));
-    EXPECT_NEAR(out.At(out.Read(), 32, 18).r, c.mask, 1) << c.what;
+    const Rgba8 at = out.At(out.Read(), 32, 18);
+    EXPECT_NEAR(at.r, c.mask, 1) << c.what;
+    EXPECT_NEAR(at.g, c.mask, 1) << c.what << ": small blur";
+    EXPECT_NEAR(at.b, c.mask, 1) << c.what << ": large blur";
   }
 }
 
