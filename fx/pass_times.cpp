@@ -44,10 +44,23 @@ void PassTimer::Finish() {
     sums_[i] += double(ns) / 1000000.0;
     pending_[i] = false;
   }
-  if (++frames_ % 30 != 0) return;
+  if (++frames_ % 30 != 0 || !out_) return;
   std::fputs(FormatPassTimes(sums_, 30).c_str(), out_);
   std::fflush(out_);
   std::fill(std::begin(sums_), std::end(sums_), 0.0);
+}
+
+void PassTimer::Record(bool on) {
+  on_ = on;
+  out_ = nullptr;
+  frames_ = 0;
+  std::fill(std::begin(sums_), std::end(sums_), 0.0);
+}
+
+std::array<double, kPassCount> PassTimer::Means() const {
+  std::array<double, kPassCount> means{};
+  for (int i = 0; i < kPassCount; ++i) means[size_t(i)] = frames_ > 0 ? sums_[i] / frames_ : 0.0;
+  return means;
 }
 
 PassTimer& ProcessPassTimer() {

@@ -1,7 +1,9 @@
 // Development timing of the eight passes of a frame (FX_PASS_TIMES, read once at load): a GPU
 // time-elapsed query per pass, waited for at the end of every frame, and the means over 30 frames
-// written as one line. Frames of all instances count together.
+// written as one line. Frames of all instances count together. Benchmarks linking the framework
+// switch it on themselves and read the means.
 #pragma once
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -24,9 +26,14 @@ class PassTimer {
   // At the end of a frame: waits for the frame's results; every 30th frame writes the means.
   void Finish();
 
+  // Times every frame from now on without writing lines (or stops timing), counting from zero.
+  void Record(bool on);
+  // Mean milliseconds per frame of each pass since Record (zeros before the first frame).
+  std::array<double, kPassCount> Means() const;
+
  private:
   bool on_;
-  std::FILE* out_;
+  std::FILE* out_;  // null: no lines
   bool created_ = false;
   GLuint queries_[kPassCount] = {};
   bool pending_[kPassCount] = {};

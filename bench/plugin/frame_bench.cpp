@@ -4,10 +4,13 @@
 // the face effect on a photograph with detection running (its default "Crowd (640)") and switched
 // off, render-thread time per frame as median and 99th percentile over 300 frames; and the latency
 // from the start of a detection read-back to the tracker seeing that frame's faces.
-// Every look is also measured in-process with 1 and 24 injected faces.
+// Every look is also measured in-process with 1 and 24 injected faces. At the end a table gives
+// each case's CPU time per frame of the whole process (render thread, llvmpipe's threads, the
+// detector) against the pass-through effect's, with the passes' GPU times of the pass-timing line.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "detection_worker.h"
+#include "fx/pass_times.h"
 #include "face.h"
 #include "frame_readback.h"
 #include "headless_gl.h"
@@ -32,6 +36,22 @@ namespace {
 
 constexpr int kW = 1280, kH = 720;
 std::map<std::string, double> gMeanMs;
+
+// One row of the cost table: CPU milliseconds per frame, and the passes' milliseconds when the
+// effect ran in this process.
+struct Cost {
+  double cpuMs = 0;
+  bool passes = false;
+  std::array<double, fx::kPassCount> passMs{};
+};
+std::vector<std::pair<std::string, Cost>> gCosts;  // in the order first measured
+
+// Keeps the last measurement of a case (the library may run a benchmark more than once).
+void RecordCost(const std::string& label, const Cost& cost) {
+  auto it = std::find_if(gCosts.begin(), gCosts.end(), [&](const auto& c) { return c.first == label; });
+  if (it != gCosts.end()) it->second = cost;
+  else gCosts.push_back({label, cost});
+}
 
 // A bright square gliding to and fro over a dark picture: a person outline that moves every frame.
 constexpr int kMovingSteps = 12;
@@ -57,8 +77,10 @@ void RunFrames(benchmark::State& state, const std::string& path, const char* lab
         if (p.name == name) plugin.set_float(p.index, value);
     }
   };
-  double ms = benchframes::TimeFrames(state, path, kW, kH, configure, pictures, moving ? 30 : 3);
-  if (ms >= 0) gMeanMs[label] = ms;
+  const benchframes::FrameCost cost = benchframes::TimeFrames(state, path, kW, kH, configure, pictures, moving ? 30 : 3);
+  if (cost.wallMs < 0) return;
+  gMeanMs[label] = cost.wallMs;
+  RecordCost(label, {cost.cpuMs});
 }
 
 void BM_FaceFrame(benchmark::State& state) { RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face"); }
@@ -135,6 +157,19 @@ void BM_FaceFrameDetectionOn(benchmark::State& state) {
 }
 void BM_FaceFrameDetectionOff(benchmark::State& state) {
   RunDetectionFrames(state, GLINTMASK_BINARY_DIR "/bench/plugin/glintmask_face_nodetect.so", "face, detection off");
+}
+
+// The face effect as it starts: default look and settings, on the astronaut photograph, finding
+// its face (the detector's thread counts in the process's CPU time).
+void BM_DefaultLookOnPhoto(benchmark::State& state) {
+  benchframes::Picture photo = Astronaut();
+  if (photo.empty()) {
+    state.SkipWithError("the astronaut photograph is missing: scripts/setup.sh fetches it");
+    return;
+  }
+  const benchframes::FrameCost cost = benchframes::TimeFrames(
+      state, GLINTMASK_BINARY_DIR "/host/glintmask.so", kW, kH, [](FFGLPlugin&) {}, {photo}, 10);
+  if (cost.cpuMs >= 0) RecordCost("Feature Hack (default), astronaut photo", {cost.cpuMs});
 }
 
 // Read-back start to tracker: the render thread's scheduling and result polling once per 1/60 s,
@@ -224,18 +259,31 @@ void BM_Look(benchmark::State& state) {
   };
   for (int i = 0; i < 3; ++i) frame();  // warm up: programs, targets
   double total = 0;
+  const double cpuBefore = benchframes::ProcessCpuSeconds();
   for (auto _ : state) {
     double s = frame();
     state.SetIterationTime(s);
     total += s;
   }
-  gMeanMs[label] = total * 1000.0 / double(state.iterations());
+  const double n = double(state.iterations());
+  Cost cost{(benchframes::ProcessCpuSeconds() - cpuBefore) * 1000.0 / n};
+  state.counters["cpu_ms"] = cost.cpuMs;
+  // the passes' share, over a few more frames timed pass by pass
+  fx::PassTimer& passes = fx::ProcessPassTimer();
+  passes.Record(true);
+  for (int i = 0; i < 4; ++i) frame();
+  cost.passMs = passes.Means();
+  cost.passes = true;
+  passes.Record(false);
+  gMeanMs[label] = total * 1000.0 / n;
+  RecordCost(label, cost);
 }
 
 BENCHMARK(BM_PassThroughFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FaceFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_FaceDebrisOffFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_FaceDebrisFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DefaultLookOnPhoto)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_FaceFrameDetectionOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
 BENCHMARK(BM_FaceFrameDetectionOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
 BENCHMARK(BM_ReadbackToTrackerLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -244,6 +292,29 @@ BENCHMARK(BM_Look)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+
+// The cost table: every case's CPU time per frame against the pass-through effect's.
+void PrintCostTable() {
+  auto base = std::find_if(gCosts.begin(), gCosts.end(), [](const auto& c) { return c.first == "passthrough"; });
+  if (base == gCosts.end() || base->second.cpuMs <= 0) return;
+  double load[3] = {};
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = load[1] = load[2] = 0;
+    std::fclose(f);
+  }
+  std::printf("\nframe cost at %dx%d, CPU time of the whole process per frame; load average %.2f %.2f %.2f\n", kW, kH,
+              load[0], load[1], load[2]);
+  std::printf("%-42s %9s %8s %9s %9s %9s\n", "case", "cpu ms", "ratio", "fields ms", "main ms", "debris ms");
+  for (const auto& [label, cost] : gCosts) {
+    std::printf("%-42s %9.2f %8.2f", label.c_str(), cost.cpuMs, cost.cpuMs / base->second.cpuMs);
+    if (cost.passes) {
+      const auto& p = cost.passMs;
+      std::printf(" %9.2f %9.2f %9.2f", p[size_t(fx::Pass::kFields)], p[size_t(fx::Pass::kMain)],
+                  p[size_t(fx::Pass::kDebris)]);
+    }
+    std::printf("\n");
+  }
+}
 
 }  // namespace
 
@@ -261,9 +332,6 @@ int main(int argc, char** argv) {
   if (on != gSpreads.end() && off != gSpreads.end() && off->second.p99 > 0)
     std::printf("p99 with detection running: %+.1f %% against detection off\n",
                 (on->second.p99 / off->second.p99 - 1.0) * 100.0);
-  if (gMeanMs.count("passthrough"))
-    for (const auto& [label, ms] : gMeanMs)
-      if (label.find(" face") != std::string::npos)
-        std::printf("  %-28s %9.2f ms  ratio %6.2f against pass-through\n", label.c_str(), ms, ms / gMeanMs["passthrough"]);
+  PrintCostTable();
   return 0;
 }

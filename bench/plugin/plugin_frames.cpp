@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "headless_gl.h"
 
@@ -31,7 +32,14 @@ PluginFrames::~PluginFrames() {
   if (ok_) plugin_.deinstantiate();
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double PluginFrames::Frame() {
+  const double cpu = ProcessCpuSeconds();
   auto start = std::chrono::steady_clock::now();
   const int count = int(inputs_.size()), period = std::max(1, 2 * (count - 1));
   const int step = frame_++ % period;
@@ -40,26 +48,30 @@ double PluginFrames::Frame() {
   out_->Bind();
   plugin_.process(in.desc(), out_->fbo());
   glFinish();  // llvmpipe renders asynchronously: count the whole frame
+  lastCpu_ = ProcessCpuSeconds() - cpu;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double TimeFrames(benchmark::State& state, const std::string& pluginPath, int width, int height,
-                  const std::function<void(FFGLPlugin&)>& configure, const std::vector<Picture>& pictures,
-                  int warmUp) {
+FrameCost TimeFrames(benchmark::State& state, const std::string& pluginPath, int width, int height,
+                     const std::function<void(FFGLPlugin&)>& configure, const std::vector<Picture>& pictures,
+                     int warmUp) {
   PluginFrames frames(pluginPath, width, height, pictures);
   if (!frames.ok()) {
     state.SkipWithError(frames.error().c_str());
-    return -1;
+    return {};
   }
   configure(frames.plugin());
   for (int i = 0; i < warmUp; ++i) frames.Frame();  // warm up: programs, targets, files, pieces in flight
-  double total = 0;
+  double wall = 0, cpu = 0;
   for (auto _ : state) {
     double s = frames.Frame();
     state.SetIterationTime(s);
-    total += s;
+    wall += s;
+    cpu += frames.lastCpuSeconds();
   }
-  return total * 1000.0 / double(state.iterations());
+  const double n = double(state.iterations());
+  state.counters["cpu_ms"] = cpu * 1000.0 / n;
+  return {wall * 1000.0 / n, cpu * 1000.0 / n};
 }
 
 bool RunBenchmarksWithGL(int& argc, char** argv) {

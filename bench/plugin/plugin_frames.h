@@ -31,6 +31,9 @@ class PluginFrames {
   FFGLPlugin& plugin() { return plugin_; }
   // Renders one frame and waits for it; returns its wall time in seconds.
   double Frame();
+  // CPU time of the whole process (every thread: the render thread, llvmpipe's, the detector's)
+  // during the last Frame(), in seconds.
+  double lastCpuSeconds() const { return lastCpu_; }
 
  private:
   FFGLPlugin plugin_;
@@ -38,13 +41,22 @@ class PluginFrames {
   std::vector<std::unique_ptr<gltest::InputTexture>> inputs_;
   int frame_ = 0;
   double time_ = 0;
+  double lastCpu_ = 0;
   bool ok_ = false;
 };
 
-// Times one frame per benchmark iteration (manual time) after `warmUp` frames and returns the mean in
-// milliseconds, or -1 when the plug-in cannot be loaded or instantiated (the benchmark is then
-// skipped with the error).
-double TimeFrames(benchmark::State& state, const std::string& pluginPath, int width, int height,
+// CPU time used so far by the whole process, every thread counted, in seconds.
+double ProcessCpuSeconds();
+
+// Mean cost of a frame in milliseconds: wall time, and CPU time of the whole process.
+struct FrameCost {
+  double wallMs = -1, cpuMs = -1;
+};
+
+// Times one frame per benchmark iteration (manual time) after `warmUp` frames and returns the means,
+// or -1 when the plug-in cannot be loaded or instantiated (the benchmark is then skipped with the
+// error).
+FrameCost TimeFrames(benchmark::State& state, const std::string& pluginPath, int width, int height,
                   const std::function<void(FFGLPlugin&)>& configure, const std::vector<Picture>& pictures = {},
                   int warmUp = 3);
 
