@@ -13,6 +13,7 @@ using ffglqs::ParamText;
 
 namespace {
 constexpr GLuint kLabelUnit = 7;
+constexpr GLuint kTileUnit = 2;
 }  // namespace
 
 Face::Face() {
@@ -76,6 +77,7 @@ void Face::GLRelease() {
   worker_.Stop();
   readback_.Release();
   atlas_.release();
+  tileTexture_.Release();
   looks_.Release();
   Base::GLRelease();
 }
@@ -152,10 +154,36 @@ void Face::BeforeMainDraw() {
   cards_.Update(OptionValue("Style") == kStyleFaceCard, card, arrays_);
 
   UploadFaceArrays(mainShader_.GetGLID(), arrays_, fontLabels ? 1.f : 0.f);
+  BindFaceTiles();
+}
+
+// The faces each tile of the main pass can show, for the looks' loops; without them (a look with no
+// bound, no texture) the loops visit every face.
+void Face::BindFaceTiles() {
+  GLint pass[4] = {};
+  glGetIntegerv(GL_VIEWPORT, pass);
+  ReachSettings reach;
+  reach.lineWidth = ParamValue("Line_Width", 2.f);
+  reach.labelSize = ParamValue("Label_Size", 1.f);
+  reach.zoom = ParamValue("Zoom", 0.7f);
+  reach.offset = ParamValue("Offset", 1.f);
+  reach.veilWidth = ParamValue("Veil_Width", 3.2f);
+  reach.veilHeight = ParamValue("Veil_Height", 0.75f);
+  glActiveTexture(GL_TEXTURE0 + kTileUnit);
+  const int look = LookOf(ParamValue("Style", float(kDefaultStyle)));
+  const bool tiled = FaceTilesOn() && FillFaceTiles(look, arrays_, reach, pass[2], pass[3], tiles_) &&
+                     tileTexture_.Upload(tiles_);
+  const GLuint program = mainShader_.GetGLID();
+  glBindTexture(GL_TEXTURE_2D, tiled ? tileTexture_.texture() : 0);
+  glUniform1i(glGetUniformLocation(program, "faceTiles"), GLint(kTileUnit));
+  glUniform3f(glGetUniformLocation(program, "faceTileInfo"), float(pass[0]), float(pass[1]), tiled ? 1.f : 0.f);
+  glActiveTexture(GL_TEXTURE1);
 }
 
 void Face::AfterMainDraw() {
   glActiveTexture(GL_TEXTURE0 + kLabelUnit);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0 + kTileUnit);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE1);
 }

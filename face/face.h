@@ -10,6 +10,7 @@
 #include "face_labels.h"
 #include "face_styles.h"
 #include "face_tracker.h"
+#include "face_tiles.h"
 #include "face_uniforms.h"
 #include "frame_readback.h"
 #include "fx_base.h"
@@ -35,6 +36,11 @@ class Face : public brand::Branded<fx::FXBase> {
   void CollectBrandLines(std::vector<std::string>&) override {}
   // The tracks drawn this frame, in creation order.
   const std::vector<FaceTrack>& Tracks() const { return tracker_.tracks; }
+  // This frame's face records as uploaded by BeforeMainDraw.
+  FaceArrays& Arrays() { return arrays_; }
+  // Lists the faces each tile of the main pass can show from Arrays() and binds the list for the
+  // main program (after BeforeMainDraw's upload).
+  void BindFaceTiles();
 
  private:
   int OptionValue(const char* name) const;
@@ -50,6 +56,8 @@ class Face : public brand::Branded<fx::FXBase> {
   CardLayout cards_;
   text::LabelAtlas atlas_;
   FaceArrays arrays_;
+  FaceTiles tiles_;
+  FaceTileTexture tileTexture_;
   LookPrograms looks_;
 };
 

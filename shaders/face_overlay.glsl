@@ -14,6 +14,18 @@ uniform vec2 cardOff[MAXF];   // Face Card: P-space offset of each card
 uniform sampler2D labelTex;   // label atlas, one row per face slot, coverage in r
 uniform vec4 labelUV[MAXF];   // u0, v0 (top of the text), u1, v1 (bottom)
 uniform float fontLabels;     // 1 when labelTex holds this frame's labels
+uniform sampler2D faceTiles;  // per 16 x 16 pixel tile of this pass: the faces that can touch it, as bits
+uniform vec3 faceTileInfo;    // xy: this pass's origin in window pixels; z: 1 when faceTiles is this frame's
+
+// The slots to visit at this pixel, as bits: the faces that can touch its tile, else every face.
+// Loops take them lowest first, the slot order.
+uint faceBits()
+{
+    uint every = ( 1u << uint( clamp( faceCount, 0, MAXF ) ) ) - 1u;
+    if( faceTileInfo.z < 0.5 ) return every;
+    ivec2 tile = ivec2( ( gl_FragCoord.xy - faceTileInfo.xy ) / 16.0 );
+    return uint( texelFetch( faceTiles, tile, 0 ).r ) & every;
+}
 
 // Palettes: tint dark, tint light, accent, label text.
 const int SP[16] = int[16](
@@ -178,9 +190,9 @@ vec4 styleDefault( Frag f, bool crowd )
     float lw = max( Line_Width, 0.5 ) * f.px;
     vec4 acc = vec4( 0.0 );
     float inside = 0.0;
-    for( int i = 0; i < MAXF; i++ )
+    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
     {
-        if( i >= faceCount ) break;
+        int i = findLSB( bits );
         float a = faceInfo[ i ].x;
         if( a <= 0.001 ) continue;
         vec2 lo = toP( faceBox[ i ].xy ), hi = toP( faceBox[ i ].zw ), sz = hi - lo;
@@ -227,9 +239,9 @@ vec4 styleFaceCard( Frag f )
     float px = f.px;
     float lw = max( 0.45 * Line_Width, 0.8 ) * px;
     bool odd = fract( gl_FragCoord.y * 0.5 ) >= 0.5;
-    for( int i = 0; i < MAXF; i++ )
+    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
     {
-        if( i >= faceCount ) break;
+        int i = findLSB( bits );
         float fa = faceInfo[ i ].x;
         if( fa < 0.05 ) continue;
         float id = faceInfo[ i ].y;

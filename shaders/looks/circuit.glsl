@@ -5,9 +5,9 @@ const vec3 CIRCUIT_NEON = vec3( 0.55, 1.0, 0.15 );
 vec4 styleCircuit( Frag f )
 {
     vec4 res = vec4( f.rgb * f.s.a, f.s.a );
-    for( int i = 0; i < MAXF; i++ )
+    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
     {
-        if( i >= faceCount ) break;
+        int i = findLSB( bits );
         FaceSlot F = faceSlot( i );
         if( F.fa < 0.05 ) continue;
         vec2 hs = 0.5 * ( F.hi - F.lo );

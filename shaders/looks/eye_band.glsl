@@ -8,9 +8,9 @@ vec4 styleEyeBand( Frag f )
 {
     vec4 res = vec4( f.rgb * ( 1.0 - 0.6 * Tint ) * f.s.a, f.s.a );
     float ext = 1.2 * Band_Length;
-    for( int i = 0; i < MAXF; i++ )
+    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
     {
-        if( i >= faceCount ) break;
+        int i = findLSB( bits );
         FaceSlot F = faceSlot( i );
         if( F.fa < 0.05 ) continue;
         vec2 ec = 0.5 * ( F.e1 + F.e2 );

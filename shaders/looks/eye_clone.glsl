@@ -10,9 +10,9 @@ vec4 styleEyeClone( Frag f )
     float lw = max( Line_Width, 0.5 ) * f.px;
     int n = min( int( Clones + 0.5 ), 40 );
     vec2 digit = vec2( 7.0, 10.0 ) * f.px * Label_Size;
-    for( int i = 0; i < MAXF; i++ )
+    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
     {
-        if( i >= faceCount ) break;
+        int i = findLSB( bits );
         FaceSlot F = faceSlot( i );
         if( F.fa < 0.05 ) continue;
         float ed = max( length( F.e2 - F.e1 ), 0.01 );

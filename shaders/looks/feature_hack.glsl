@@ -12,9 +12,9 @@ vec4 styleFeatureHack( Frag f )
     vec4 res = vec4( f.rgb * f.s.a, f.s.a ), top = vec4( 0.0 );
     float lab = Labels ? 1.0 : 0.0;
     float tk = floor( 2.0 * time ); // half-second steps
-    for( int i = 0; i < MAXF; i++ )
+    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
     {
-        if( i >= faceCount ) break;
+        int i = findLSB( bits );
         FaceSlot F = faceSlot( i );
         if( F.fa < 0.05 ) continue;
         vec2 ax, ay;

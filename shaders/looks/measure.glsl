@@ -9,9 +9,9 @@ vec4 styleMeasure( Frag f )
     float lw = max( Line_Width, 0.5 ) * f.px * 0.7;
     float th = 9.0 * f.px * Label_Size;
     float layoutStep = floor( 0.25 * time * Clone_Rate ); // a new layout every 4 / Clone_Rate seconds
-    for( int i = 0; i < MAXF; i++ )
+    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
     {
-        if( i >= faceCount ) break;
+        int i = findLSB( bits );
         FaceSlot F = faceSlot( i );
         if( F.fa < 0.05 ) continue;
         vec2 fc = 0.5 * ( F.lo + F.hi ), fh = 0.5 * ( F.hi - F.lo );

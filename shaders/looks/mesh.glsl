@@ -4,9 +4,9 @@ vec4 styleMesh( Frag f )
 {
     float bw = clamp( ( f.L - 0.5 ) * 1.2 + 0.5 + f.grain, 0.0, 1.0 );
     vec4 res = vec4( mix( f.rgb, vec3( bw ), Tint ) * f.s.a, f.s.a );
-    for( int i = 0; i < MAXF; i++ )
+    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
     {
-        if( i >= faceCount ) break;
+        int i = findLSB( bits );
         FaceSlot F = faceSlot( i );
         if( F.fa < 0.05 ) continue;
         vec2 fc = 0.5 * ( F.lo + F.hi ), fh = 0.5 * ( F.hi - F.lo ) * vec2( 1.0, 1.15 );

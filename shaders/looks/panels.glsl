@@ -9,9 +9,9 @@ vec4 stylePanels( Frag f )
     vec4 res = vec4( bg * f.s.a, f.s.a );
     float lw = max( Line_Width, 0.5 ) * f.px;
     float slot = ASPECT() / float( max( faceCount, 1 ) );
-    for( int i = 0; i < MAXF; i++ )
+    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
     {
-        if( i >= faceCount ) break;
+        int i = findLSB( bits );
         FaceSlot F = faceSlot( i );
         if( F.fa < 0.05 ) continue;
         vec2 fc = 0.5 * ( F.lo + F.hi );

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "face.h"
+#include "face_tiles.h"
 #include "gl_frame.h"
 #include "gl_test.h"
 #include "in_process_plugin.h"
@@ -309,6 +310,50 @@ TEST_F(LooksTest, EveryLookDrawsAnOpaquePictureWith0To24Faces) {
       EXPECT_EQ(holes, 0u) << face::kStyles[style] << " with " << faces.size() << " faces";
     }
   inst_->Set("Background", 0.f);
+}
+
+// The looks that bound each face (Measure, Feature Hack, Flower Veil) draw the same pixels when
+// their loops visit only the faces listed for the pixel's tile: awkward and turned faces, the
+// settings that widen the bounds most, full and scaled rendering.
+TEST_F(LooksTest, FaceTilesChangeNoPixel) {
+  std::vector<FaceRecord> faces = AwkwardFaces();
+  for (int i = 7; i < 12; ++i) {  // eyes turned by up to 50 degrees
+    FaceRecord& f = faces[size_t(i)];
+    const float cx = 0.5f * (f.eyes[0] + f.eyes[2]), cy = 0.5f * (f.eyes[1] + f.eyes[3]), turn = 0.2f * float(i - 6);
+    const float dx = 0.5f * (f.eyes[2] - f.eyes[0]);
+    f.eyes[0] = cx - dx * std::cos(turn), f.eyes[1] = cy - dx * std::sin(turn) * kAspect;
+    f.eyes[2] = cx + dx * std::cos(turn), f.eyes[3] = cy + dx * std::sin(turn) * kAspect;
+  }
+  facetest::gFaces = faces;
+  const std::vector<std::pair<const char*, float>> widest = {{"Zoom", 2.f},      {"Offset", 3.f},     {"Veil_Width", 4.5f},
+                                                             {"Veil_Height", 1.5f}, {"Label_Size", 3.f}, {"Line_Width", 8.f}};
+  auto frames = [](int style) {
+    std::vector<std::vector<Rgba8>> px;
+    for (bool tiles : {false, true, false}) {
+      face::SetFaceTiles(tiles);
+      px.push_back(Render(float(style)));
+    }
+    face::SetFaceTiles(true);
+    return px;
+  };
+  for (bool wide : {false, true})
+    for (float scale : {1.f, 2.f}) {  // Full, 75 %
+      inst_->Set("Render_Scale", scale);
+      for (const auto& [name, v] : widest)
+        if (wide) inst_->Set(name, v);
+      for (int style : {6, 8, 9}) {
+        auto px = frames(style);
+        ASSERT_EQ(px[0], px[2]) << "the same frame twice without tiles";
+        size_t differing = 0;
+        for (size_t i = 0; i < px[1].size(); ++i) differing += !Near(px[1][i], px[2][i], 0);
+        EXPECT_EQ(differing, 0u) << face::kStyles[size_t(style)] << (wide ? ", widest settings" : "") << ", scale "
+                                 << scale;
+      }
+    }
+  inst_->Set("Render_Scale", 0.f);
+  for (auto [name, v] : {std::pair{"Zoom", 0.7f}, {"Offset", 1.f}, {"Veil_Width", 3.2f}, {"Veil_Height", 0.75f},
+                         {"Label_Size", 1.f}, {"Line_Width", 2.f}})
+    inst_->Set(name, v);
 }
 
 TEST_F(LooksTest, InstancesShareTheLookPrograms) {

@@ -1,0 +1,123 @@
+#include "face_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scoped_bindings.h"
+
+namespace face {
+
+namespace {
+
+constexpr int kMeasure = 6, kFeatureHack = 8, kFlowerVeil = 9;
+bool gTilesOn = true;
+
+struct Vec2 {
+  float x, y;
+};
+Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+float Length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// A rectangle about `centre` reaching `half` (w, h) each way.
+OverlayRect Around(Vec2 centre, Vec2 half) {
+  return {centre.x - half.x, centre.y - half.y, centre.x + half.x, centre.y + half.y};
+}
+
+}  // namespace
+
+std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const ReachSettings& s, int w, int h) {
+  if (look != kMeasure && look != kFeatureHack && look != kFlowerVeil) return std::nullopt;
+  const float alpha = a.info[4 * j];
+  if (alpha < 0.05f) return OverlayRect{0, 0, -1, -1};  // skipped by every bounded look
+  const float aspect = float(w) / float(std::max(h, 1)), px = 1.f / float(std::max(h, 1));
+  auto at = [aspect](const float* v) { return Vec2{v[0] * aspect, v[1]}; };
+  const Vec2 lo = at(a.box + 4 * j), hi = at(a.box + 4 * j + 2);
+  const Vec2 e1 = at(a.eyes + 4 * j), e2 = at(a.eyes + 4 * j + 2);
+  const Vec2 centre{0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y)};
+  const Vec2 halfBox{0.5f * std::abs(hi.x - lo.x), 0.5f * std::abs(hi.y - lo.y)};
+  const float eyeDistance = Length(e2 - e1);
+  OverlayRect r;
+  if (look == kMeasure) {
+    // within (1.7, 1.5) half boxes plus the eye distance, the tags and the lines
+    const float th = 9.f * px * s.labelSize, lw = std::max(s.lineWidth, 0.5f) * px * 0.7f;
+    const float reach = eyeDistance + 2.f * lw + 2.f * px;
+    r = Around(centre, {halfBox.x * 1.7f + reach + 3.4f * th, halfBox.y * 1.5f + reach + 1.4f * th});
+  } else if (look == kFeatureHack) {
+    // within the eye distance times (2.4 + 0.3 Zoom + 0.3 Offset) and 4 pixels of the box
+    const float ed = std::max(eyeDistance, 0.001f);
+    const float reach = ed * (2.4f + 0.3f * s.zoom + 0.3f * s.offset) + 4.f * px;
+    r = Around(centre, {halfBox.x + reach, halfBox.y + reach});
+  } else {
+    // the veil: 1.15 widths along the eyes, 1.4 heights across them, about a point 0.08 eye
+    // distances from their middle, turned with the eyes
+    const float ed = std::max(eyeDistance, 0.001f);
+    const Vec2 ax = eyeDistance > 1e-6f ? Vec2{(e2.x - e1.x) / eyeDistance, (e2.y - e1.y) / eyeDistance} : Vec2{1, 0};
+    const float along = 1.15f * ed * s.veilWidth, across = 1.4f * ed * s.veilHeight;
+    const Vec2 half{std::abs(ax.x) * along + std::abs(ax.y) * across + 0.08f * ed,
+                    std::abs(ax.y) * along + std::abs(ax.x) * across + 0.08f * ed};
+    r = Around({0.5f * (e1.x + e2.x), 0.5f * (e1.y + e2.y)}, half);
+  }
+  if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1)) return std::nullopt;
+  return r;
+}
+
+void SetFaceTiles(bool on) { gTilesOn = on; }
+bool FaceTilesOn() { return gTilesOn; }
+
+bool FillFaceTiles(int look, const FaceArrays& a, const ReachSettings& s, int w, int h, FaceTiles& out) {
+  out.bits.clear();
+  out.cols = (std::max(w, 1) + kFaceTilePixels - 1) / kFaceTilePixels;
+  out.rows = (std::max(h, 1) + kFaceTilePixels - 1) / kFaceTilePixels;
+  const int count = std::clamp(a.count, 0, kMaxFaces);
+  std::vector<OverlayRect> reach(static_cast<size_t>(count));
+  for (int j = 0; j < count; ++j) {
+    const std::optional<OverlayRect> r = FaceReach(look, a, j, s, w, h);
+    if (!r) return false;
+    reach[size_t(j)] = *r;
+  }
+  out.bits.assign(size_t(out.cols) * size_t(out.rows), 0.f);
+  const float px = 1.f / float(std::max(h, 1));
+  for (int j = 0; j < count; ++j) {
+    const OverlayRect& r = reach[size_t(j)];
+    if (r.x1 < r.x0 || r.y1 < r.y0) continue;
+    // tiles whose pixels, one pixel around included, meet the rectangle
+    auto tile = [px](float v, float margin) {  // pixels kept within a range ints hold
+      return int(std::floor(std::clamp(v / px + margin, -1e6f, 1e6f) / float(kFaceTilePixels)));
+    };
+    auto first = [&](float v) { return tile(v, -1.f); };
+    auto last = [&](float v) { return tile(v, 1.f); };
+    const int c0 = std::max(first(r.x0), 0), c1 = std::min(last(r.x1), out.cols - 1);
+    const int r0 = std::max(first(r.y0), 0), r1 = std::min(last(r.y1), out.rows - 1);
+    for (int row = r0; row <= r1; ++row)
+      for (int col = c0; col <= c1; ++col) {
+        float& cell = out.bits[size_t(row) * size_t(out.cols) + size_t(col)];
+        cell = float(uint32_t(cell) | (1u << j));
+      }
+  }
+  return true;
+}
+
+bool FaceTileTexture::Upload(const FaceTiles& tiles) {
+  if (tiles.cols < 1 || tiles.rows < 1 || tiles.bits.size() != size_t(tiles.cols) * size_t(tiles.rows)) return false;
+  if (!texture_) glGenTextures(1, &texture_);
+  if (!texture_) return false;
+  ffglex::ScopedTextureUpload scope(texture_);
+  if (tiles.cols != cols_ || tiles.rows != rows_) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, tiles.cols, tiles.rows, 0, GL_RED, GL_FLOAT, tiles.bits.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    cols_ = tiles.cols, rows_ = tiles.rows;
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, cols_, rows_, GL_RED, GL_FLOAT, tiles.bits.data());
+  }
+  return true;
+}
+
+void FaceTileTexture::Release() {
+  if (texture_) glDeleteTextures(1, &texture_);
+  texture_ = 0;
+  cols_ = rows_ = 0;
+}
+
+}  // namespace face

@@ -1,0 +1,64 @@
+// Which faces can touch each 16 x 16 pixel tile of the main pass, as bits in slot order, so that a
+// look's per-face loop visits only those. Looks that end a face's turn early outside a bound around
+// it (Measure, Feature Hack, Flower Veil) have the same bound here; for the others every face
+// reaches everywhere and the loops visit every face, as without tiles.
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "face_uniforms.h"
+
+namespace face {
+
+inline constexpr int kFaceTilePixels = 16;
+
+// A rectangle in the overlay's coordinates (height 1, x from 0 to the aspect ratio, y up).
+struct OverlayRect {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The parameters the bounds depend on besides the faces.
+struct ReachSettings {
+  float lineWidth = 2.f, labelSize = 1.f;      // Measure
+  float zoom = 0.7f, offset = 1.f;             // Feature Hack
+  float veilWidth = 3.2f, veilHeight = 0.75f;  // Flower Veil
+};
+
+// Where face slot j can draw in `look` on a pass of w x h pixels: nothing when the look has no bound
+// or the face's numbers are not finite (it may draw anywhere); an empty rectangle (x1 < x0) when the
+// face draws nothing.
+std::optional<OverlayRect> FaceReach(int look, const FaceArrays& faces, int j, const ReachSettings& s, int w, int h);
+
+// Per tile (cols x rows, row 0 at the bottom of the pass) the bits of the faces whose reach meets
+// the tile or the pixel around it. False, leaving `bits` empty, when some face may draw anywhere:
+// the loops then visit every face.
+struct FaceTiles {
+  int cols = 0, rows = 0;
+  std::vector<float> bits;  // exact as floats: 24 bits
+};
+bool FillFaceTiles(int look, const FaceArrays& faces, const ReachSettings& s, int w, int h, FaceTiles& out);
+
+// Process-wide switch, on by default: off, the loops visit every face (for benchmarks comparing both
+// and tests proving they draw the same). Set it only while no other thread renders.
+void SetFaceTiles(bool on);
+bool FaceTilesOn();
+
+// The tiles as a single-channel float texture (nearest texel, one per tile), uploaded each frame.
+class FaceTileTexture {
+ public:
+  FaceTileTexture() = default;
+  ~FaceTileTexture() { Release(); }
+  FaceTileTexture(const FaceTileTexture&) = delete;
+  FaceTileTexture& operator=(const FaceTileTexture&) = delete;
+
+  // False when there is no texture to hold them (nothing kept then).
+  bool Upload(const FaceTiles& tiles);
+  unsigned texture() const { return texture_; }
+  void Release();
+
+ private:
+  unsigned texture_ = 0;
+  int cols_ = 0, rows_ = 0;
+};
+
+}  // namespace face

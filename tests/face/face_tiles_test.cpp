@@ -1,0 +1,79 @@
+// The faces each tile of the main pass lists: the bounds of the looks that have them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "face_tiles.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 180;
+constexpr int kMeasure = 6, kFeatureHack = 8, kFlowerVeil = 9, kCircuit = 3;
+
+// Face slot j: box (texture coordinates), eyes level across its upper half, mouth below them.
+void PutFace(face::FaceArrays& a, int j, float x0, float y0, float x1, float y1, float alpha = 1.f) {
+  const float w = x1 - x0, h = y1 - y0;
+  const float box[4] = {x0, y0, x1, y1}, info[4] = {alpha, float(j), 0.9f, 1.f},
+              eyes[4] = {x0 + 0.3f * w, y0 + 0.62f * h, x0 + 0.7f * w, y0 + 0.62f * h},
+              nm[4] = {x0 + 0.5f * w, y0 + 0.45f * h, x0 + 0.5f * w, y0 + 0.27f * h};
+  for (int c = 0; c < 4; ++c)
+    a.box[4 * j + c] = box[c], a.info[4 * j + c] = info[c], a.eyes[4 * j + c] = eyes[c], a.noseMouth[4 * j + c] = nm[c];
+  a.count = std::max(a.count, j + 1);
+}
+
+uint32_t Bits(const face::FaceTiles& t, int col, int row) { return uint32_t(t.bits[size_t(row * t.cols + col)]); }
+
+TEST(FaceTiles, FeatureHackListsTheFaceWithinItsBoundAndAPixel) {
+  face::FaceArrays a;
+  PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);  // 32 x 36 pixels
+  face::ReachSettings s;
+  face::FaceTiles t;
+  ASSERT_TRUE(face::FillFaceTiles(kFeatureHack, a, s, kW, kH, t));
+  EXPECT_EQ(t.cols, 20);
+  EXPECT_EQ(t.rows, 12) << "a partial tile row at the top";
+  // eye distance 0.4 x 32 = 12.8 px; bound 12.8 x (2.4 + 0.21 + 0.3) + 4 = 41.2 px around the box
+  const float left = 128 - 41.2f, right = 160 + 41.2f, bottom = 72 - 41.2f, top = 108 + 41.2f;
+  for (int row = 0; row < t.rows; ++row)
+    for (int col = 0; col < t.cols; ++col) {
+      const float x0 = col * 16.f, x1 = x0 + 16, y0 = row * 16.f, y1 = y0 + 16;
+      const bool meets = x1 >= left - 1 && x0 <= right + 1 && y1 >= bottom - 1 && y0 <= top + 1;
+      const bool clear = x1 < left - 1.5f || x0 > right + 1.5f || y1 < bottom - 1.5f || y0 > top + 1.5f;
+      if (meets) {
+        EXPECT_EQ(Bits(t, col, row), 1u) << col << ", " << row;
+      } else if (clear) {
+        EXPECT_EQ(Bits(t, col, row), 0u) << col << ", " << row;
+      }
+    }
+}
+
+TEST(FaceTiles, BitsInSlotOrderFaintFacesNowhere) {
+  face::FaceArrays a;
+  PutFace(a, 0, 0.05f, 0.05f, 0.15f, 0.25f);
+  PutFace(a, 1, 0.8f, 0.7f, 0.9f, 0.9f);
+  PutFace(a, 2, 0.45f, 0.4f, 0.55f, 0.6f, 0.049f);  // below the looks' alpha floor
+  PutFace(a, 3, 0.1f, 0.1f, 0.2f, 0.3f);            // over face 0
+  for (int look : {kMeasure, kFeatureHack, kFlowerVeil}) {
+    face::FaceTiles t;
+    ASSERT_TRUE(face::FillFaceTiles(look, a, {}, kW, kH, t)) << look;
+    EXPECT_EQ(Bits(t, 2, 2), 0b1001u) << look << ": faces 0 and 3";
+    EXPECT_EQ(Bits(t, 17, 9), 0b10u) << look << ": face 1";
+    uint32_t any = 0;
+    for (float b : t.bits) any |= uint32_t(b);
+    EXPECT_EQ(any & 0b100u, 0u) << look << ": the faint face is listed nowhere";
+  }
+}
+
+TEST(FaceTiles, NoListWhereAFaceMayDrawAnywhere) {
+  face::FaceArrays a;
+  PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);
+  face::FaceTiles t;
+  EXPECT_FALSE(face::FillFaceTiles(kCircuit, a, {}, kW, kH, t)) << "a look without a bound";
+  EXPECT_TRUE(t.bits.empty());
+  a.eyes[0] = std::nanf("");
+  EXPECT_FALSE(face::FillFaceTiles(kFeatureHack, a, {}, kW, kH, t)) << "a face whose numbers are not finite";
+  a.eyes[0] = 1e15f, a.eyes[2] = -1e15f;
+  ASSERT_TRUE(face::FillFaceTiles(kFeatureHack, a, {}, kW, kH, t)) << "a huge bound: every tile";
+  for (float b : t.bits) EXPECT_EQ(b, 1.f);
+}
+
+}  // namespace
