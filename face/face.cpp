@@ -143,6 +143,7 @@ void Face::BeforeMainDraw() {
   auto names = FindParam("Names");
   names_.Update(names ? std::string_view(names->GetText()) : std::string_view());
   const bool fontLabels = DrawLabels(arrays_, labels);
+  fontLabels_ = fontLabels;
 
   const ffgl::FFGLViewportStruct& vp = GetViewport();
   CardSettings card;
@@ -169,6 +170,15 @@ void Face::BindFaceTiles() {
   reach.offset = ParamValue("Offset", 1.f);
   reach.veilWidth = ParamValue("Veil_Width", 3.2f);
   reach.veilHeight = ParamValue("Veil_Height", 0.75f);
+  reach.labels = ParamValue("Labels", 1.f) > 0.5f;
+  reach.fontLabels = fontLabels_;
+  reach.logoBesideText = brandOverlay().logo().loaded() && OptionValue("Logo_Place") == 1;
+  reach.textZoom = ParamValue("Text_Zoom", 0.3f);
+  reach.textSway = ParamValue("Text_Sway", 0.3f);
+  reach.textNoise = ParamValue("Text_Noise", 0.2f);
+  reach.boxPad = ParamValue("Box_Pad", 0.25f);
+  reach.cardSize = ParamValue("Card_Size", 1.f);
+  reach.cardAspect = ParamValue("Card_Aspect", 0.72f);
   glActiveTexture(GL_TEXTURE0 + kTileUnit);
   const int look = LookOf(ParamValue("Style", float(kDefaultStyle)));
   const bool tiled = FaceTilesOn() && FillFaceTiles(look, arrays_, reach, pass[2], pass[3], tiles_) &&

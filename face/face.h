@@ -57,6 +57,7 @@ class Face : public brand::Branded<fx::FXBase> {
   text::LabelAtlas atlas_;
   FaceArrays arrays_;
   FaceTiles tiles_;
+  bool fontLabels_ = false;  // this frame's labels are in the atlas
   FaceTileTexture tileTexture_;
   LookPrograms looks_;
 };

@@ -9,7 +9,7 @@ namespace face {
 
 namespace {
 
-constexpr int kMeasure = 6, kFeatureHack = 8, kFlowerVeil = 9;
+constexpr int kSurveillance = 0, kCrowdColor = 1, kMeasure = 6, kFeatureHack = 8, kFlowerVeil = 9, kFaceCard = 10;
 bool gTilesOn = true;
 
 struct Vec2 {
@@ -23,12 +23,48 @@ OverlayRect Around(Vec2 centre, Vec2 half) {
   return {centre.x - half.x, centre.y - half.y, centre.x + half.x, centre.y + half.y};
 }
 
+// The rectangle with corners a and b, in either order.
+OverlayRect Spanning(Vec2 a, Vec2 b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+OverlayRect Union(const OverlayRect& a, const OverlayRect& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Surveillance and Crowd Color: the box with its outline and brackets 3 line widths out, and the
+// label above it (the hex label's plate, or the font label at its widest zoom, sway and glitch).
+std::optional<OverlayRect> DefaultReach(const FaceArrays& a, int j, const ReachSettings& s, Vec2 lo, Vec2 hi,
+                                        float px) {
+  const float lw = std::max(s.lineWidth, 0.5f) * px;
+  OverlayRect r = Spanning(lo, hi);
+  r = {r.x0 - 3.f * lw, r.y0 - 3.f * lw, r.x1 + 3.f * lw, r.y1 + 3.f * lw};
+  if (!s.labels) return r;
+  if (s.logoBesideText) return std::nullopt;
+  const float lh = std::max(16.f * px * s.labelSize, 0.16f * (hi.y - lo.y));
+  if (!s.fontLabels) {
+    const Vec2 l0{lo.x - 3.f * lw, hi.y + 3.f * lw};
+    return Union(r, Spanning(l0, {std::max(hi.x + 3.f * lw, l0.x + 7.6f * 0.62f * lh), l0.y + lh}));
+  }
+  const float* uv = a.labelUV + 4 * j;
+  const float aspect = (uv[2] - uv[0]) * 1024.f / std::max((uv[3] - uv[1]) * 1152.f, 1.f);
+  const float tw = lh * std::max(aspect, 0.5f);
+  const float halfW = 0.5f * (tw + 0.5f * lh) + 0.5f * lh * std::abs(s.textNoise), halfH = 0.5f * lh;
+  const float zoom = 1.f + 0.09f * std::abs(s.textZoom);
+  const float turn = std::sin(std::min(0.07f * std::abs(s.textSway), 1.5707963f));
+  const float sway = 0.18f * std::abs(s.textSway) * lh;
+  const Vec2 c0{0.5f * (lo.x + hi.x), hi.y + 3.f * lw + 0.62f * lh};
+  return Union(r, Around(c0, {zoom * (halfW + turn * halfH) + sway, zoom * (turn * halfW + halfH)}));
+}
+
 }  // namespace
 
 std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const ReachSettings& s, int w, int h) {
-  if (look != kMeasure && look != kFeatureHack && look != kFlowerVeil) return std::nullopt;
+  const bool defaultPath = look == kSurveillance || look == kCrowdColor;
+  if (!defaultPath && look != kMeasure && look != kFeatureHack && look != kFlowerVeil && look != kFaceCard)
+    return std::nullopt;
   const float alpha = a.info[4 * j];
-  if (alpha < 0.05f) return OverlayRect{0, 0, -1, -1};  // skipped by every bounded look
+  if (defaultPath ? alpha <= 0.001f : alpha < 0.05f) return OverlayRect{0, 0, -1, -1};  // skipped by the look
   const float aspect = float(w) / float(std::max(h, 1)), px = 1.f / float(std::max(h, 1));
   auto at = [aspect](const float* v) { return Vec2{v[0] * aspect, v[1]}; };
   const Vec2 lo = at(a.box + 4 * j), hi = at(a.box + 4 * j + 2);
@@ -37,7 +73,18 @@ std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const
   const Vec2 halfBox{0.5f * std::abs(hi.x - lo.x), 0.5f * std::abs(hi.y - lo.y)};
   const float eyeDistance = Length(e2 - e1);
   OverlayRect r;
-  if (look == kMeasure) {
+  if (defaultPath) {
+    const std::optional<OverlayRect> d = DefaultReach(a, j, s, lo, hi, px);
+    if (!d) return std::nullopt;
+    r = *d;
+  } else if (look == kFaceCard) {
+    // the card about its centre, turned any way, and its frame 3 line widths and 2 pixels out
+    const float fx = (hi.x - lo.x) / (1.f + s.boxPad), fy = (hi.y - lo.y) / (1.f + s.boxPad);
+    const float cw = std::max(fx, 0.8f * fy) * 2.15f * s.cardSize, ch = cw / std::max(s.cardAspect, 0.2f);
+    const float lw = std::max(0.45f * s.lineWidth, 0.8f) * px;
+    const float reach = 0.5f * std::sqrt(cw * cw + ch * ch) + 1.5f * (3.f * lw + 2.f * px);
+    r = Around({centre.x + a.cardOff[2 * j], centre.y + 0.11f * ch + a.cardOff[2 * j + 1]}, {reach, reach});
+  } else if (look == kMeasure) {
     // within (1.7, 1.5) half boxes plus the eye distance, the tags and the lines
     const float th = 9.f * px * s.labelSize, lw = std::max(s.lineWidth, 0.5f) * px * 0.7f;
     const float reach = eyeDistance + 2.f * lw + 2.f * px;

@@ -1,7 +1,8 @@
 // Which faces can touch each 16 x 16 pixel tile of the main pass, as bits in slot order, so that a
-// look's per-face loop visits only those. Looks that end a face's turn early outside a bound around
-// it (Measure, Feature Hack, Flower Veil) have the same bound here; for the others every face
-// reaches everywhere and the loops visit every face, as without tiles.
+// look's per-face loop visits only those. The bounds follow each look's drawing: the early ends of
+// a face's turn in Measure, Feature Hack, Flower Veil and Face Card, the box, brackets and label of
+// Surveillance and Crowd Color (a logo beside the label text has no bound). For the other looks
+// every face reaches everywhere and the loops visit every face, as without tiles.
 #pragma once
 #include <optional>
 #include <vector>
@@ -19,9 +20,14 @@ struct OverlayRect {
 
 // The parameters the bounds depend on besides the faces.
 struct ReachSettings {
-  float lineWidth = 2.f, labelSize = 1.f;      // Measure
+  float lineWidth = 2.f, labelSize = 1.f;      // Measure, Surveillance, Crowd Color, Face Card
   float zoom = 0.7f, offset = 1.f;             // Feature Hack
   float veilWidth = 3.2f, veilHeight = 0.75f;  // Flower Veil
+  // Surveillance and Crowd Color
+  bool labels = true, fontLabels = false, logoBesideText = false;
+  float textZoom = 0.3f, textSway = 0.3f, textNoise = 0.2f;
+  // Face Card
+  float boxPad = 0.25f, cardSize = 1.f, cardAspect = 0.72f;
 };
 
 // Where face slot j can draw in `look` on a pass of w x h pixels: nothing when the look has no bound

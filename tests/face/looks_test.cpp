@@ -312,9 +312,10 @@ TEST_F(LooksTest, EveryLookDrawsAnOpaquePictureWith0To24Faces) {
   inst_->Set("Background", 0.f);
 }
 
-// The looks that bound each face (Measure, Feature Hack, Flower Veil) draw the same pixels when
-// their loops visit only the faces listed for the pixel's tile: awkward and turned faces, the
-// settings that widen the bounds most, full and scaled rendering.
+// The looks that bound each face (Surveillance, Crowd Color, Measure, Feature Hack, Flower Veil,
+// Face Card) draw the same pixels when their loops visit only the faces listed for the pixel's tile:
+// awkward and turned faces, hex and font labels, the settings that widen the bounds most, full and
+// scaled rendering.
 TEST_F(LooksTest, FaceTilesChangeNoPixel) {
   std::vector<FaceRecord> faces = AwkwardFaces();
   for (int i = 7; i < 12; ++i) {  // eyes turned by up to 50 degrees
@@ -325,8 +326,10 @@ TEST_F(LooksTest, FaceTilesChangeNoPixel) {
     f.eyes[2] = cx + dx * std::cos(turn), f.eyes[3] = cy + dx * std::sin(turn) * kAspect;
   }
   facetest::gFaces = faces;
-  const std::vector<std::pair<const char*, float>> widest = {{"Zoom", 2.f},      {"Offset", 3.f},     {"Veil_Width", 4.5f},
-                                                             {"Veil_Height", 1.5f}, {"Label_Size", 3.f}, {"Line_Width", 8.f}};
+  const std::vector<std::pair<const char*, float>> widest = {
+      {"Zoom", 2.f},      {"Offset", 3.f},    {"Veil_Width", 4.5f}, {"Veil_Height", 1.5f}, {"Label_Size", 3.f},
+      {"Line_Width", 8.f}, {"Text_Zoom", 1.f}, {"Text_Sway", 1.f},   {"Text_Noise", 1.f},   {"Card_Size", 3.f},
+      {"Card_Aspect", 0.4f}, {"Box_Pad", 1.f}};
   auto frames = [](int style) {
     std::vector<std::vector<Rgba8>> px;
     for (bool tiles : {false, true, false}) {
@@ -336,23 +339,29 @@ TEST_F(LooksTest, FaceTilesChangeNoPixel) {
     face::SetFaceTiles(true);
     return px;
   };
-  for (bool wide : {false, true})
-    for (float scale : {1.f, 2.f}) {  // Full, 75 %
-      inst_->Set("Render_Scale", scale);
-      for (const auto& [name, v] : widest)
-        if (wide) inst_->Set(name, v);
-      for (int style : {6, 8, 9}) {
-        auto px = frames(style);
-        ASSERT_EQ(px[0], px[2]) << "the same frame twice without tiles";
-        size_t differing = 0;
-        for (size_t i = 0; i < px[1].size(); ++i) differing += !Near(px[1][i], px[2][i], 0);
-        EXPECT_EQ(differing, 0u) << face::kStyles[size_t(style)] << (wide ? ", widest settings" : "") << ", scale "
-                                 << scale;
-      }
+  struct Setup {
+    bool wide;
+    float labelMode, scale;  // "ID + Score": hex labels, "Names + XY": font labels; Render Scale Full or 75 %
+  };
+  for (const Setup& setup : {Setup{false, 0.f, 1.f}, Setup{true, 3.f, 1.f}, Setup{true, 0.f, 2.f}}) {
+    inst_->Set("Render_Scale", setup.scale);
+    inst_->Set("Label_Mode", setup.labelMode);
+    for (const auto& [name, v] : widest)
+      if (setup.wide) inst_->Set(name, v);
+    for (int style : {0, 1, 6, 8, 9, 10}) {
+      auto px = frames(style);
+      ASSERT_EQ(px[0], px[2]) << "the same frame twice without tiles";
+      size_t differing = 0;
+      for (size_t i = 0; i < px[1].size(); ++i) differing += !Near(px[1][i], px[2][i], 0);
+      EXPECT_EQ(differing, 0u) << face::kStyles[size_t(style)] << (setup.wide ? ", widest settings" : "")
+                               << ", label mode " << setup.labelMode << ", scale " << setup.scale;
     }
+  }
   inst_->Set("Render_Scale", 0.f);
+  inst_->Set("Label_Mode", 0.f);
   for (auto [name, v] : {std::pair{"Zoom", 0.7f}, {"Offset", 1.f}, {"Veil_Width", 3.2f}, {"Veil_Height", 0.75f},
-                         {"Label_Size", 1.f}, {"Line_Width", 2.f}})
+                         {"Label_Size", 1.f}, {"Line_Width", 2.f}, {"Text_Zoom", 0.3f}, {"Text_Sway", 0.3f},
+                         {"Text_Noise", 0.2f}, {"Card_Size", 1.f}, {"Card_Aspect", 0.72f}, {"Box_Pad", 0.25f}})
     inst_->Set(name, v);
 }
 
