@@ -2,6 +2,8 @@
 
 #include "overlay_source.h"
 #include "platform/platform.h"
+#include "scoped_bindings.h"
+#include "shaders_embedded.h"
 #include "text/font_registry.h"
 
 namespace face {
@@ -78,6 +80,9 @@ void Face::GLRelease() {
   readback_.Release();
   atlas_.release();
   tileTexture_.Release();
+  cloneTilesProgram_.Release();
+  cloneTilesFailed_ = false;
+  cloneTiles_.Release();
   looks_.Release();
   Base::GLRelease();
 }
@@ -163,6 +168,10 @@ void Face::BeforeMainDraw() {
 void Face::BindFaceTiles() {
   GLint pass[4] = {};
   glGetIntegerv(GL_VIEWPORT, pass);
+  const GLuint program = mainShader_.GetGLID();
+  GLfloat resolution[2] = {float(pass[2]), float(pass[3])};
+  glGetUniformfv(program, glGetUniformLocation(program, "resolution"), resolution);
+  const PassGeometry geometry{pass[2], pass[3], resolution[0], resolution[1]};
   ReachSettings reach;
   reach.lineWidth = ParamValue("Line_Width", 2.f);
   reach.labelSize = ParamValue("Label_Size", 1.f);
@@ -179,15 +188,61 @@ void Face::BindFaceTiles() {
   reach.boxPad = ParamValue("Box_Pad", 0.25f);
   reach.cardSize = ParamValue("Card_Size", 1.f);
   reach.cardAspect = ParamValue("Card_Aspect", 0.72f);
-  glActiveTexture(GL_TEXTURE0 + kTileUnit);
   const int look = LookOf(ParamValue("Style", float(kDefaultStyle)));
-  const bool tiled = FaceTilesOn() && FillFaceTiles(look, arrays_, reach, pass[2], pass[3], tiles_) &&
-                     tileTexture_.Upload(tiles_);
-  const GLuint program = mainShader_.GetGLID();
-  glBindTexture(GL_TEXTURE_2D, tiled ? tileTexture_.texture() : 0);
+  GLuint tiles = 0;
+  int texelsPerTile = 1;
+  if (look == kStyleEyeClone) {
+    tiles = FaceTilesOn() ? DrawCloneTiles(pass, geometry) : 0;
+    texelsPerTile = kMaxFaces + 1;
+  } else if (FaceTilesOn() && FillFaceTiles(look, arrays_, reach, geometry, tiles_) && tileTexture_.Upload(tiles_)) {
+    tiles = tileTexture_.texture();
+  }
+  glActiveTexture(GL_TEXTURE0 + kTileUnit);
+  glBindTexture(GL_TEXTURE_2D, tiles);
   glUniform1i(glGetUniformLocation(program, "faceTiles"), GLint(kTileUnit));
-  glUniform3f(glGetUniformLocation(program, "faceTileInfo"), float(pass[0]), float(pass[1]), tiled ? 1.f : 0.f);
+  glUniform4f(glGetUniformLocation(program, "faceTileInfo"), float(pass[0]), float(pass[1]), tiles ? 1.f : 0.f,
+              float(texelsPerTile));
   glActiveTexture(GL_TEXTURE1);
+}
+
+GLuint Face::DrawCloneTiles(const GLint pass[4], const PassGeometry& geometry) {
+  const GLuint layout = PreTexture();
+  if (!layout || cloneTilesFailed_) return 0;
+  if (!cloneTilesProgram_.IsReady() &&
+      !cloneTilesProgram_.Compile(shaders::file("pass/vertex.glsl"), shaders::file("looks/eye_clone_tiles.glsl"))) {
+    cloneTilesFailed_ = true;
+    return 0;
+  }
+  const int cols = (std::max(pass[2], 1) + kFaceTilePixels - 1) / kFaceTilePixels;
+  const int rows = (std::max(pass[3], 1) + kFaceTilePixels - 1) / kFaceTilePixels * (kMaxFaces + 1);
+  if (cloneTiles_.width != cols || cloneTiles_.height != rows) {
+    cloneTiles_.Release();
+    if (!cloneTiles_.Create(cols, rows, GL_RGBA32F)) return 0;
+  }
+  const float px = 1.f / std::max(geometry.resolutionH, 1.f);
+  {
+    ffglex::ScopedFBOBinding fbo(cloneTiles_.fbo);
+    glViewport(0, 0, cols, rows);
+    cloneTilesProgram_.Use();
+    glActiveTexture(GL_TEXTURE0 + kTileUnit);
+    glBindTexture(GL_TEXTURE_2D, layout);
+    cloneTilesProgram_.SetInt("preTex", GLint(kTileUnit));
+    const GLuint p = cloneTilesProgram_.GetGLID();
+    glUniform4fv(glGetUniformLocation(p, "faceInfo"), kMaxFaces, arrays_.info);
+    glUniform4fv(glGetUniformLocation(p, "faceEyes"), kMaxFaces, arrays_.eyes);
+    cloneTilesProgram_.SetInt("faceCount", arrays_.count);
+    cloneTilesProgram_.SetInt("clones", int(ParamValue("Clones", 34.f) + 0.5f));
+    cloneTilesProgram_.Set("resolution", geometry.resolutionW, geometry.resolutionH);
+    cloneTilesProgram_.Set("passSize", float(geometry.w), float(geometry.h));
+    cloneTilesProgram_.Set("lineWidth", std::max(ParamValue("Line_Width", 2.f), 0.5f) * px);
+    const float label = ParamValue("Label_Size", 1.f);
+    cloneTilesProgram_.Set("numberReach", 16.f * px * label, 11.f * px * label);
+    quad_.Draw();
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  glViewport(pass[0], pass[1], pass[2], pass[3]);
+  mainShader_.Use();
+  return cloneTiles_.texture;
 }
 
 void Face::AfterMainDraw() {

@@ -15,6 +15,7 @@
 #include "frame_readback.h"
 #include "fx_base.h"
 #include "look_programs.h"
+#include "render_target.h"
 #include "text/label_atlas.h"
 
 namespace face {
@@ -41,6 +42,8 @@ class Face : public brand::Branded<fx::FXBase> {
   // Lists the faces each tile of the main pass can show from Arrays() and binds the list for the
   // main program (after BeforeMainDraw's upload).
   void BindFaceTiles();
+  // Draws Eye Clone's tile lists for the main pass `pass` (viewport x, y, w, h); their texture, or 0.
+  GLuint DrawCloneTiles(const GLint pass[4], const PassGeometry& geometry);
 
  private:
   int OptionValue(const char* name) const;
@@ -58,6 +61,10 @@ class Face : public brand::Branded<fx::FXBase> {
   FaceArrays arrays_;
   FaceTiles tiles_;
   bool fontLabels_ = false;  // this frame's labels are in the atlas
+  // Eye Clone's tile lists, drawn from the clone layout table.
+  ffglex::ShaderProgram cloneTilesProgram_;
+  bool cloneTilesFailed_ = false;
+  fx::RenderTarget cloneTiles_;
   FaceTileTexture tileTexture_;
   LookPrograms looks_;
 };

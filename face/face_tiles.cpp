@@ -59,13 +59,14 @@ std::optional<OverlayRect> DefaultReach(const FaceArrays& a, int j, const ReachS
 
 }  // namespace
 
-std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const ReachSettings& s, int w, int h) {
+std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const ReachSettings& s,
+                                     const PassGeometry& pass) {
   const bool defaultPath = look == kSurveillance || look == kCrowdColor;
   if (!defaultPath && look != kMeasure && look != kFeatureHack && look != kFlowerVeil && look != kFaceCard)
     return std::nullopt;
   const float alpha = a.info[4 * j];
   if (defaultPath ? alpha <= 0.001f : alpha < 0.05f) return OverlayRect{0, 0, -1, -1};  // skipped by the look
-  const float aspect = float(w) / float(std::max(h, 1)), px = 1.f / float(std::max(h, 1));
+  const float aspect = pass.resolutionW / std::max(pass.resolutionH, 1.f), px = 1.f / std::max(pass.resolutionH, 1.f);
   auto at = [aspect](const float* v) { return Vec2{v[0] * aspect, v[1]}; };
   const Vec2 lo = at(a.box + 4 * j), hi = at(a.box + 4 * j + 2);
   const Vec2 e1 = at(a.eyes + 4 * j), e2 = at(a.eyes + 4 * j + 2);
@@ -111,30 +112,31 @@ std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const
 void SetFaceTiles(bool on) { gTilesOn = on; }
 bool FaceTilesOn() { return gTilesOn; }
 
-bool FillFaceTiles(int look, const FaceArrays& a, const ReachSettings& s, int w, int h, FaceTiles& out) {
+bool FillFaceTiles(int look, const FaceArrays& a, const ReachSettings& s, const PassGeometry& pass,
+                   FaceTiles& out) {
   out.bits.clear();
-  out.cols = (std::max(w, 1) + kFaceTilePixels - 1) / kFaceTilePixels;
-  out.rows = (std::max(h, 1) + kFaceTilePixels - 1) / kFaceTilePixels;
+  out.cols = (std::max(pass.w, 1) + kFaceTilePixels - 1) / kFaceTilePixels;
+  out.rows = (std::max(pass.h, 1) + kFaceTilePixels - 1) / kFaceTilePixels;
   const int count = std::clamp(a.count, 0, kMaxFaces);
   std::vector<OverlayRect> reach(static_cast<size_t>(count));
   for (int j = 0; j < count; ++j) {
-    const std::optional<OverlayRect> r = FaceReach(look, a, j, s, w, h);
+    const std::optional<OverlayRect> r = FaceReach(look, a, j, s, pass);
     if (!r) return false;
     reach[size_t(j)] = *r;
   }
   out.bits.assign(size_t(out.cols) * size_t(out.rows), 0.f);
-  const float px = 1.f / float(std::max(h, 1));
+  // overlay units per pixel of the pass, across and up
+  const float perX = pass.resolutionW / std::max(pass.resolutionH, 1.f) / float(std::max(pass.w, 1));
+  const float perY = 1.f / float(std::max(pass.h, 1));
   for (int j = 0; j < count; ++j) {
     const OverlayRect& r = reach[size_t(j)];
     if (r.x1 < r.x0 || r.y1 < r.y0) continue;
     // tiles whose pixels, one pixel around included, meet the rectangle
-    auto tile = [px](float v, float margin) {  // pixels kept within a range ints hold
-      return int(std::floor(std::clamp(v / px + margin, -1e6f, 1e6f) / float(kFaceTilePixels)));
+    auto tile = [](float v, float per, float margin) {  // pixels kept within a range ints hold
+      return int(std::floor(std::clamp(v / per + margin, -1e6f, 1e6f) / float(kFaceTilePixels)));
     };
-    auto first = [&](float v) { return tile(v, -1.f); };
-    auto last = [&](float v) { return tile(v, 1.f); };
-    const int c0 = std::max(first(r.x0), 0), c1 = std::min(last(r.x1), out.cols - 1);
-    const int r0 = std::max(first(r.y0), 0), r1 = std::min(last(r.y1), out.rows - 1);
+    const int c0 = std::max(tile(r.x0, perX, -1.f), 0), c1 = std::min(tile(r.x1, perX, 1.f), out.cols - 1);
+    const int r0 = std::max(tile(r.y0, perY, -1.f), 0), r1 = std::min(tile(r.y1, perY, 1.f), out.rows - 1);
     for (int row = r0; row <= r1; ++row)
       for (int col = c0; col <= c1; ++col) {
         float& cell = out.bits[size_t(row) * size_t(out.cols) + size_t(col)];

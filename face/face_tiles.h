@@ -30,10 +30,17 @@ struct ReachSettings {
   float boxPad = 0.25f, cardSize = 1.f, cardAspect = 0.72f;
 };
 
-// Where face slot j can draw in `look` on a pass of w x h pixels: nothing when the look has no bound
-// or the face's numbers are not finite (it may draw anywhere); an empty rectangle (x1 < x0) when the
-// face draws nothing.
-std::optional<OverlayRect> FaceReach(int look, const FaceArrays& faces, int j, const ReachSettings& s, int w, int h);
+// The main pass: its viewport in pixels and the resolution its program works in (the same but for
+// hosts whose viewport differs from the instance's size).
+struct PassGeometry {
+  int w = 1, h = 1;
+  float resolutionW = 1, resolutionH = 1;
+};
+
+// Where face slot j can draw in `look`: nothing when the look has no bound or the face's numbers are
+// not finite (it may draw anywhere); an empty rectangle (x1 < x0) when the face draws nothing.
+std::optional<OverlayRect> FaceReach(int look, const FaceArrays& faces, int j, const ReachSettings& s,
+                                     const PassGeometry& pass);
 
 // Per tile (cols x rows, row 0 at the bottom of the pass) the bits of the faces whose reach meets
 // the tile or the pixel around it. False, leaving `bits` empty, when some face may draw anywhere:
@@ -42,7 +49,8 @@ struct FaceTiles {
   int cols = 0, rows = 0;
   std::vector<float> bits;  // exact as floats: 24 bits
 };
-bool FillFaceTiles(int look, const FaceArrays& faces, const ReachSettings& s, int w, int h, FaceTiles& out);
+bool FillFaceTiles(int look, const FaceArrays& faces, const ReachSettings& s, const PassGeometry& pass,
+                   FaceTiles& out);
 
 // Process-wide switch, on by default: off, the loops visit every face (for benchmarks comparing both
 // and tests proving they draw the same). Set it only while no other thread renders.

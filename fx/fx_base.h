@@ -52,6 +52,8 @@ class FXBase : public ffglqs::Effect {
   // Whether this frame's picture is relit (Studio 3D above zero): a program built without the
   // relighting draws the same picture while it is not.
   bool Relit() const;
+  // The pre pass's output of this frame (0 when there is none).
+  GLuint PreTexture() const { return preTarget_.Present() ? preTarget_.texture : 0; }
 
   // Configuration and flags.
   int defaultMaterial_ = 0;

@@ -14,8 +14,12 @@ uniform vec2 cardOff[MAXF];   // Face Card: P-space offset of each card
 uniform sampler2D labelTex;   // label atlas, one row per face slot, coverage in r
 uniform vec4 labelUV[MAXF];   // u0, v0 (top of the text), u1, v1 (bottom)
 uniform float fontLabels;     // 1 when labelTex holds this frame's labels
-uniform sampler2D faceTiles;  // per 16 x 16 pixel tile of this pass: the faces that can touch it, as bits
-uniform vec3 faceTileInfo;    // xy: this pass's origin in window pixels; z: 1 when faceTiles is this frame's
+uniform sampler2D faceTiles;  // per 16 x 16 pixel tile of this pass, a column of faceTileInfo.w texels,
+                              // the last one the faces that can touch the tile, as bits
+uniform vec4 faceTileInfo;    // xy: this pass's origin in window pixels; z: 1 when faceTiles is this
+                              // frame's; w: texels per tile
+
+ivec2 faceTile() { return ivec2( ( gl_FragCoord.xy - faceTileInfo.xy ) / 16.0 ); }
 
 // The slots to visit at this pixel, as bits: the faces that can touch its tile, else every face.
 // Loops take them lowest first, the slot order.
@@ -23,8 +27,9 @@ uint faceBits()
 {
     uint every = ( 1u << uint( clamp( faceCount, 0, MAXF ) ) ) - 1u;
     if( faceTileInfo.z < 0.5 ) return every;
-    ivec2 tile = ivec2( ( gl_FragCoord.xy - faceTileInfo.xy ) / 16.0 );
-    return uint( texelFetch( faceTiles, tile, 0 ).r ) & every;
+    int rows = max( int( faceTileInfo.w + 0.5 ), 1 );
+    ivec2 tile = faceTile();
+    return uint( texelFetch( faceTiles, ivec2( tile.x, tile.y * rows + rows - 1 ), 0 ).r ) & every;
 }
 
 // Palettes: tint dark, tint light, accent, label text.

@@ -3,6 +3,18 @@
 
 const vec3 CLONE_GREEN = vec3( 0.25, 1.0, 0.35 );
 
+// The clones of slot i to visit at this pixel (x: 0-19, y: 20-39, as bits): those that can reach its
+// tile, else the first n.
+uvec2 cloneBits( int i, int n )
+{
+    uvec2 every = uvec2( n >= 20 ? 0xfffffu : ( 1u << uint( max( n, 0 ) ) ) - 1u, n > 20 ? ( 1u << uint( n - 20 ) ) - 1u : 0u );
+    if( faceTileInfo.z < 0.5 ) return every;
+    int rows = max( int( faceTileInfo.w + 0.5 ), 1 );
+    ivec2 tile = faceTile();
+    vec4 c = texelFetch( faceTiles, ivec2( tile.x, tile.y * rows + i ), 0 );
+    return uvec2( uint( c.r ), uint( c.g ) ) & every;
+}
+
 vec4 styleEyeClone( Frag f )
 {
     float bw = clamp( ( f.L - 0.5 ) * 1.2 + 0.5 + 1.5 * f.grain, 0.0, 1.0 );
@@ -24,9 +36,11 @@ vec4 styleEyeClone( Frag f )
         vec4 ov = vec4( 0.0 );
         vec2 sampleAt = vec2( 0.0 );
         bool replaced = false;
-        for( int k = 0; k < 40; k++ )
+        uvec2 clonesHere = cloneBits( i, n );
+        for( int h = 0; h < 2; h++ )
+        for( uint cb = h == 0 ? clonesHere.x : clonesHere.y; cb != 0u; cb &= cb - 1u )
         {
-            if( k >= n ) break;
+            int k = findLSB( cb ) + 20 * h;
             vec4 t = texelFetch( preTex, ivec2( k, i ), 0 );
             vec2 bh = cr * t.z, lp = f.P - t.xy;
             vec2 ext = max( bh + lw, vec2( 16.0, 11.0 ) * f.px * Label_Size );

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kW = 320, kH = 180;
+const face::PassGeometry kPass{kW, kH, float(kW), float(kH)};
 constexpr int kMeasure = 6, kFeatureHack = 8, kFlowerVeil = 9, kCircuit = 3;
 
 // Face slot j: box (texture coordinates), eyes level across its upper half, mouth below them.
@@ -28,7 +29,7 @@ TEST(FaceTiles, FeatureHackListsTheFaceWithinItsBoundAndAPixel) {
   PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);  // 32 x 36 pixels
   face::ReachSettings s;
   face::FaceTiles t;
-  ASSERT_TRUE(face::FillFaceTiles(kFeatureHack, a, s, kW, kH, t));
+  ASSERT_TRUE(face::FillFaceTiles(kFeatureHack, a, s, kPass, t));
   EXPECT_EQ(t.cols, 20);
   EXPECT_EQ(t.rows, 12) << "a partial tile row at the top";
   // eye distance 0.4 x 32 = 12.8 px; bound 12.8 x (2.4 + 0.21 + 0.3) + 4 = 41.2 px around the box
@@ -54,7 +55,7 @@ TEST(FaceTiles, BitsInSlotOrderFaintFacesNowhere) {
   PutFace(a, 3, 0.1f, 0.1f, 0.2f, 0.3f);            // over face 0
   for (int look : {kMeasure, kFeatureHack, kFlowerVeil}) {
     face::FaceTiles t;
-    ASSERT_TRUE(face::FillFaceTiles(look, a, {}, kW, kH, t)) << look;
+    ASSERT_TRUE(face::FillFaceTiles(look, a, {}, kPass, t)) << look;
     EXPECT_EQ(Bits(t, 2, 2), 0b1001u) << look << ": faces 0 and 3";
     EXPECT_EQ(Bits(t, 17, 9), 0b10u) << look << ": face 1";
     uint32_t any = 0;
@@ -67,12 +68,12 @@ TEST(FaceTiles, NoListWhereAFaceMayDrawAnywhere) {
   face::FaceArrays a;
   PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);
   face::FaceTiles t;
-  EXPECT_FALSE(face::FillFaceTiles(kCircuit, a, {}, kW, kH, t)) << "a look without a bound";
+  EXPECT_FALSE(face::FillFaceTiles(kCircuit, a, {}, kPass, t)) << "a look without a bound";
   EXPECT_TRUE(t.bits.empty());
   a.eyes[0] = std::nanf("");
-  EXPECT_FALSE(face::FillFaceTiles(kFeatureHack, a, {}, kW, kH, t)) << "a face whose numbers are not finite";
+  EXPECT_FALSE(face::FillFaceTiles(kFeatureHack, a, {}, kPass, t)) << "a face whose numbers are not finite";
   a.eyes[0] = 1e15f, a.eyes[2] = -1e15f;
-  ASSERT_TRUE(face::FillFaceTiles(kFeatureHack, a, {}, kW, kH, t)) << "a huge bound: every tile";
+  ASSERT_TRUE(face::FillFaceTiles(kFeatureHack, a, {}, kPass, t)) << "a huge bound: every tile";
   for (float b : t.bits) EXPECT_EQ(b, 1.f);
 }
 
