@@ -179,6 +179,7 @@ void Face::BindFaceTiles() {
   reach.offset = ParamValue("Offset", 1.f);
   reach.veilWidth = ParamValue("Veil_Width", 3.2f);
   reach.veilHeight = ParamValue("Veil_Height", 0.75f);
+  reach.bandLength = ParamValue("Band_Length", 0.3f);
   reach.labels = ParamValue("Labels", 1.f) > 0.5f;
   reach.fontLabels = fontLabels_;
   reach.logoBesideText = brandOverlay().logo().loaded() && OptionValue("Logo_Place") == 1;

@@ -9,7 +9,8 @@ namespace face {
 
 namespace {
 
-constexpr int kSurveillance = 0, kCrowdColor = 1, kMeasure = 6, kFeatureHack = 8, kFlowerVeil = 9, kFaceCard = 10;
+constexpr int kSurveillance = 0, kCrowdColor = 1, kCircuit = 3, kEyeBand = 5, kMeasure = 6, kMesh = 7,
+              kFeatureHack = 8, kFlowerVeil = 9, kFaceCard = 10;
 bool gTilesOn = true;
 
 struct Vec2 {
@@ -62,7 +63,8 @@ std::optional<OverlayRect> DefaultReach(const FaceArrays& a, int j, const ReachS
 std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const ReachSettings& s,
                                      const PassGeometry& pass) {
   const bool defaultPath = look == kSurveillance || look == kCrowdColor;
-  if (!defaultPath && look != kMeasure && look != kFeatureHack && look != kFlowerVeil && look != kFaceCard)
+  if (!defaultPath && look != kCircuit && look != kEyeBand && look != kMeasure && look != kMesh &&
+      look != kFeatureHack && look != kFlowerVeil && look != kFaceCard)
     return std::nullopt;
   const float alpha = a.info[4 * j];
   if (defaultPath ? alpha <= 0.001f : alpha < 0.05f) return OverlayRect{0, 0, -1, -1};  // skipped by the look
@@ -85,6 +87,23 @@ std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const
     const float lw = std::max(0.45f * s.lineWidth, 0.8f) * px;
     const float reach = 0.5f * std::sqrt(cw * cw + ch * ch) + 1.5f * (3.f * lw + 2.f * px);
     r = Around({centre.x + a.cardOff[2 * j], centre.y + 0.11f * ch + a.cardOff[2 * j + 1]}, {reach, reach});
+  } else if (look == kCircuit) {
+    // the ellipse of half the box across 1.05 and up 0.85, about the eyes' middle across and the
+    // box's middle up (a box without width or height: no bound)
+    if (halfBox.x <= 0.f || halfBox.y <= 0.f) return std::nullopt;
+    r = Around({0.5f * (e1.x + e2.x), centre.y}, {halfBox.x / 1.05f, halfBox.y / 0.85f});
+  } else if (look == kMesh) {
+    // the ellipse of 1.05 half boxes, 1.15 times taller
+    if (halfBox.x <= 0.f || halfBox.y <= 0.f) return std::nullopt;
+    r = Around(centre, {1.05f * halfBox.x, 1.05f * 1.15f * halfBox.y});
+  } else if (look == kEyeBand) {
+    // the band: 1.1 eye distances and its streak along the eyes, 0.6 across, turned with them
+    Vec2 d{e2.x - e1.x + 0.00001f, e2.y - e1.y};
+    const float l = Length(d);
+    const Vec2 ax = l > 0.f ? Vec2{d.x / l, d.y / l} : Vec2{1, 0};
+    const float along = 1.1f * eyeDistance + 1.2f * s.bandLength + 0.001f, across = 0.6f * eyeDistance;
+    r = Around({0.5f * (e1.x + e2.x), 0.5f * (e1.y + e2.y)},
+               {std::abs(ax.x) * along + std::abs(ax.y) * across, std::abs(ax.y) * along + std::abs(ax.x) * across});
   } else if (look == kMeasure) {
     // within (1.7, 1.5) half boxes plus the eye distance, the tags and the lines
     const float th = 9.f * px * s.labelSize, lw = std::max(s.lineWidth, 0.5f) * px * 0.7f;

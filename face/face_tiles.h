@@ -1,8 +1,9 @@
 // Which faces can touch each 16 x 16 pixel tile of the main pass, as bits in slot order, so that a
 // look's per-face loop visits only those. The bounds follow each look's drawing: the early ends of
-// a face's turn in Measure, Feature Hack, Flower Veil and Face Card, the box, brackets and label of
-// Surveillance and Crowd Color (a logo beside the label text has no bound). For the other looks
-// every face reaches everywhere and the loops visit every face, as without tiles.
+// a face's turn in Circuit, Eye Band, Measure, Mesh, Feature Hack, Flower Veil and Face Card, the
+// box, brackets and label of Surveillance and Crowd Color (a logo beside the label text has no
+// bound). Eye Clone lists its clones on the GPU (the layout table lives there); for Panels every
+// face reaches everywhere and the loop visits every face, as without tiles.
 #pragma once
 #include <optional>
 #include <vector>
@@ -23,6 +24,7 @@ struct ReachSettings {
   float lineWidth = 2.f, labelSize = 1.f;      // Measure, Surveillance, Crowd Color, Face Card
   float zoom = 0.7f, offset = 1.f;             // Feature Hack
   float veilWidth = 3.2f, veilHeight = 0.75f;  // Flower Veil
+  float bandLength = 0.3f;                     // Eye Band
   // Surveillance and Crowd Color
   bool labels = true, fontLabels = false, logoBesideText = false;
   float textZoom = 0.3f, textSway = 0.3f, textNoise = 0.2f;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kW = 320, kH = 180;
 const face::PassGeometry kPass{kW, kH, float(kW), float(kH)};
-constexpr int kMeasure = 6, kFeatureHack = 8, kFlowerVeil = 9, kCircuit = 3;
+constexpr int kCircuit = 3, kPanels = 4, kMeasure = 6, kFeatureHack = 8, kFlowerVeil = 9;
 
 // Face slot j: box (texture coordinates), eyes level across its upper half, mouth below them.
 void PutFace(face::FaceArrays& a, int j, float x0, float y0, float x1, float y1, float alpha = 1.f) {
@@ -68,8 +68,12 @@ TEST(FaceTiles, NoListWhereAFaceMayDrawAnywhere) {
   face::FaceArrays a;
   PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);
   face::FaceTiles t;
-  EXPECT_FALSE(face::FillFaceTiles(kCircuit, a, {}, kPass, t)) << "a look without a bound";
+  EXPECT_FALSE(face::FillFaceTiles(kPanels, a, {}, kPass, t)) << "a look without a bound";
   EXPECT_TRUE(t.bits.empty());
+  EXPECT_TRUE(face::FillFaceTiles(kCircuit, a, {}, kPass, t));
+  a.box[2] = a.box[0];
+  EXPECT_FALSE(face::FillFaceTiles(kCircuit, a, {}, kPass, t)) << "a Circuit face without width";
+  a.box[2] = 0.5f;
   a.eyes[0] = std::nanf("");
   EXPECT_FALSE(face::FillFaceTiles(kFeatureHack, a, {}, kPass, t)) << "a face whose numbers are not finite";
   a.eyes[0] = 1e15f, a.eyes[2] = -1e15f;

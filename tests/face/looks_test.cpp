@@ -312,8 +312,7 @@ TEST_F(LooksTest, EveryLookDrawsAnOpaquePictureWith0To24Faces) {
   inst_->Set("Background", 0.f);
 }
 
-// The looks that bound each face or clone (Surveillance, Crowd Color, Eye Clone, Measure, Feature
-// Hack, Flower Veil, Face Card) draw the same pixels when their loops visit only the faces listed for the pixel's tile:
+// The looks that bound each face or clone (every look but Panels) draw the same pixels when their loops visit only the faces listed for the pixel's tile:
 // awkward and turned faces, hex and font labels, the settings that widen the bounds most, full and
 // scaled rendering.
 TEST_F(LooksTest, FaceTilesChangeNoPixel) {
@@ -329,7 +328,7 @@ TEST_F(LooksTest, FaceTilesChangeNoPixel) {
   const std::vector<std::pair<const char*, float>> widest = {
       {"Zoom", 2.f},      {"Offset", 3.f},    {"Veil_Width", 4.5f}, {"Veil_Height", 1.5f}, {"Label_Size", 3.f},
       {"Line_Width", 8.f}, {"Text_Zoom", 1.f}, {"Text_Sway", 1.f},   {"Text_Noise", 1.f},   {"Card_Size", 3.f},
-      {"Card_Aspect", 0.4f}, {"Box_Pad", 1.f}};
+      {"Card_Aspect", 0.4f}, {"Box_Pad", 1.f},    {"Band_Length", 1.5f}};
   auto frames = [](int style) {
     std::vector<std::vector<Rgba8>> px;
     for (bool tiles : {false, true, false}) {
@@ -348,7 +347,7 @@ TEST_F(LooksTest, FaceTilesChangeNoPixel) {
     inst_->Set("Label_Mode", setup.labelMode);
     for (const auto& [name, v] : widest)
       if (setup.wide) inst_->Set(name, v);
-    for (int style : {0, 1, 2, 6, 8, 9, 10}) {
+    for (int style : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10}) {
       auto px = frames(style);
       ASSERT_EQ(px[0], px[2]) << "the same frame twice without tiles";
       size_t differing = 0;
@@ -361,7 +360,8 @@ TEST_F(LooksTest, FaceTilesChangeNoPixel) {
   inst_->Set("Label_Mode", 0.f);
   for (auto [name, v] : {std::pair{"Zoom", 0.7f}, {"Offset", 1.f}, {"Veil_Width", 3.2f}, {"Veil_Height", 0.75f},
                          {"Label_Size", 1.f}, {"Line_Width", 2.f}, {"Text_Zoom", 0.3f}, {"Text_Sway", 0.3f},
-                         {"Text_Noise", 0.2f}, {"Card_Size", 1.f}, {"Card_Aspect", 0.72f}, {"Box_Pad", 0.25f}})
+                         {"Text_Noise", 0.2f}, {"Card_Size", 1.f}, {"Card_Aspect", 0.72f}, {"Box_Pad", 0.25f},
+                         {"Band_Length", 0.3f}})
     inst_->Set(name, v);
 }
 
