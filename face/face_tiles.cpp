@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "face_styles.h"
 #include "scoped_bindings.h"
 
 namespace face {
 
 namespace {
 
-constexpr int kSurveillance = 0, kCrowdColor = 1, kCircuit = 3, kEyeBand = 5, kMeasure = 6, kMesh = 7,
-              kFeatureHack = 8, kFlowerVeil = 9, kFaceCard = 10;
 bool gTilesOn = true;
 
 struct Vec2 {
@@ -62,9 +61,9 @@ std::optional<OverlayRect> DefaultReach(const FaceArrays& a, int j, const ReachS
 
 std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const ReachSettings& s,
                                      const PassGeometry& pass) {
-  const bool defaultPath = look == kSurveillance || look == kCrowdColor;
-  if (!defaultPath && look != kCircuit && look != kEyeBand && look != kMeasure && look != kMesh &&
-      look != kFeatureHack && look != kFlowerVeil && look != kFaceCard)
+  const bool defaultPath = look == kStyleSurveillance || look == kStyleCrowdColor;
+  if (!defaultPath && look != kStyleCircuit && look != kStyleEyeBand && look != kStyleMeasure && look != kStyleMesh &&
+      look != kStyleFeatureHack && look != kStyleFlowerVeil && look != kStyleFaceCard)
     return std::nullopt;
   const float alpha = a.info[4 * j];
   if (defaultPath ? alpha <= 0.001f : alpha < 0.05f) return OverlayRect{0, 0, -1, -1};  // skipped by the look
@@ -80,23 +79,23 @@ std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const
     const std::optional<OverlayRect> d = DefaultReach(a, j, s, lo, hi, px);
     if (!d) return std::nullopt;
     r = *d;
-  } else if (look == kFaceCard) {
+  } else if (look == kStyleFaceCard) {
     // the card about its centre, turned any way, and its frame 3 line widths and 2 pixels out
     const float fx = (hi.x - lo.x) / (1.f + s.boxPad), fy = (hi.y - lo.y) / (1.f + s.boxPad);
     const float cw = std::max(fx, 0.8f * fy) * 2.15f * s.cardSize, ch = cw / std::max(s.cardAspect, 0.2f);
     const float lw = std::max(0.45f * s.lineWidth, 0.8f) * px;
     const float reach = 0.5f * std::sqrt(cw * cw + ch * ch) + 1.5f * (3.f * lw + 2.f * px);
     r = Around({centre.x + a.cardOff[2 * j], centre.y + 0.11f * ch + a.cardOff[2 * j + 1]}, {reach, reach});
-  } else if (look == kCircuit) {
+  } else if (look == kStyleCircuit) {
     // the ellipse of half the box across 1.05 and up 0.85, about the eyes' middle across and the
     // box's middle up (a box without width or height: no bound)
     if (halfBox.x <= 0.f || halfBox.y <= 0.f) return std::nullopt;
     r = Around({0.5f * (e1.x + e2.x), centre.y}, {halfBox.x / 1.05f, halfBox.y / 0.85f});
-  } else if (look == kMesh) {
+  } else if (look == kStyleMesh) {
     // the ellipse of 1.05 half boxes, 1.15 times taller
     if (halfBox.x <= 0.f || halfBox.y <= 0.f) return std::nullopt;
     r = Around(centre, {1.05f * halfBox.x, 1.05f * 1.15f * halfBox.y});
-  } else if (look == kEyeBand) {
+  } else if (look == kStyleEyeBand) {
     // the band: 1.1 eye distances and its streak along the eyes, 0.6 across, turned with them
     Vec2 d{e2.x - e1.x + 0.00001f, e2.y - e1.y};
     const float l = Length(d);
@@ -104,12 +103,12 @@ std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const
     const float along = 1.1f * eyeDistance + 1.2f * s.bandLength + 0.001f, across = 0.6f * eyeDistance;
     r = Around({0.5f * (e1.x + e2.x), 0.5f * (e1.y + e2.y)},
                {std::abs(ax.x) * along + std::abs(ax.y) * across, std::abs(ax.y) * along + std::abs(ax.x) * across});
-  } else if (look == kMeasure) {
+  } else if (look == kStyleMeasure) {
     // within (1.7, 1.5) half boxes plus the eye distance, the tags and the lines
     const float th = 9.f * px * s.labelSize, lw = std::max(s.lineWidth, 0.5f) * px * 0.7f;
     const float reach = eyeDistance + 2.f * lw + 2.f * px;
     r = Around(centre, {halfBox.x * 1.7f + reach + 3.4f * th, halfBox.y * 1.5f + reach + 1.4f * th});
-  } else if (look == kFeatureHack) {
+  } else if (look == kStyleFeatureHack) {
     // within the eye distance times (2.4 + 0.3 Zoom + 0.3 Offset) and 4 pixels of the box
     const float ed = std::max(eyeDistance, 0.001f);
     const float reach = ed * (2.4f + 0.3f * s.zoom + 0.3f * s.offset) + 4.f * px;

@@ -77,7 +77,8 @@ void RunFrames(benchmark::State& state, const std::string& path, const char* lab
         if (p.name == name) plugin.set_float(p.index, value);
     }
   };
-  const benchframes::FrameCost cost = benchframes::TimeFrames(state, path, kW, kH, configure, pictures, moving ? 30 : 3);
+  const benchframes::FrameCost cost =
+      benchframes::TimeFrames(state, path, kW, kH, configure, pictures, moving ? 30 : 3);
   if (cost.wallMs < 0) return;
   gMeanMs[label] = cost.wallMs;
   RecordCost(label, {cost.cpuMs});

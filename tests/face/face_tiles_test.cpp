@@ -3,13 +3,13 @@
 
 #include <cmath>
 
+#include "face_styles.h"
 #include "face_tiles.h"
 
 namespace {
 
 constexpr int kW = 320, kH = 180;
 const face::PassGeometry kPass{kW, kH, float(kW), float(kH)};
-constexpr int kCircuit = 3, kPanels = 4, kMeasure = 6, kFeatureHack = 8, kFlowerVeil = 9;
 
 // Face slot j: box (texture coordinates), eyes level across its upper half, mouth below them.
 void PutFace(face::FaceArrays& a, int j, float x0, float y0, float x1, float y1, float alpha = 1.f) {
@@ -29,7 +29,7 @@ TEST(FaceTiles, FeatureHackListsTheFaceWithinItsBoundAndAPixel) {
   PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);  // 32 x 36 pixels
   face::ReachSettings s;
   face::FaceTiles t;
-  ASSERT_TRUE(face::FillFaceTiles(kFeatureHack, a, s, kPass, t));
+  ASSERT_TRUE(face::FillFaceTiles(face::kStyleFeatureHack, a, s, kPass, t));
   EXPECT_EQ(t.cols, 20);
   EXPECT_EQ(t.rows, 12) << "a partial tile row at the top";
   // eye distance 0.4 x 32 = 12.8 px; bound 12.8 x (2.4 + 0.21 + 0.3) + 4 = 41.2 px around the box
@@ -53,7 +53,7 @@ TEST(FaceTiles, BitsInSlotOrderFaintFacesNowhere) {
   PutFace(a, 1, 0.8f, 0.7f, 0.9f, 0.9f);
   PutFace(a, 2, 0.45f, 0.4f, 0.55f, 0.6f, 0.049f);  // below the looks' alpha floor
   PutFace(a, 3, 0.1f, 0.1f, 0.2f, 0.3f);            // over face 0
-  for (int look : {kMeasure, kFeatureHack, kFlowerVeil}) {
+  for (int look : {face::kStyleMeasure, face::kStyleFeatureHack, face::kStyleFlowerVeil}) {
     face::FaceTiles t;
     ASSERT_TRUE(face::FillFaceTiles(look, a, {}, kPass, t)) << look;
     EXPECT_EQ(Bits(t, 2, 2), 0b1001u) << look << ": faces 0 and 3";
@@ -68,16 +68,16 @@ TEST(FaceTiles, NoListWhereAFaceMayDrawAnywhere) {
   face::FaceArrays a;
   PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);
   face::FaceTiles t;
-  EXPECT_FALSE(face::FillFaceTiles(kPanels, a, {}, kPass, t)) << "a look without a bound";
+  EXPECT_FALSE(face::FillFaceTiles(face::kStylePanels, a, {}, kPass, t)) << "a look without a bound";
   EXPECT_TRUE(t.bits.empty());
-  EXPECT_TRUE(face::FillFaceTiles(kCircuit, a, {}, kPass, t));
+  EXPECT_TRUE(face::FillFaceTiles(face::kStyleCircuit, a, {}, kPass, t));
   a.box[2] = a.box[0];
-  EXPECT_FALSE(face::FillFaceTiles(kCircuit, a, {}, kPass, t)) << "a Circuit face without width";
+  EXPECT_FALSE(face::FillFaceTiles(face::kStyleCircuit, a, {}, kPass, t)) << "a Circuit face without width";
   a.box[2] = 0.5f;
   a.eyes[0] = std::nanf("");
-  EXPECT_FALSE(face::FillFaceTiles(kFeatureHack, a, {}, kPass, t)) << "a face whose numbers are not finite";
+  EXPECT_FALSE(face::FillFaceTiles(face::kStyleFeatureHack, a, {}, kPass, t)) << "a face whose numbers are not finite";
   a.eyes[0] = 1e15f, a.eyes[2] = -1e15f;
-  ASSERT_TRUE(face::FillFaceTiles(kFeatureHack, a, {}, kPass, t)) << "a huge bound: every tile";
+  ASSERT_TRUE(face::FillFaceTiles(face::kStyleFeatureHack, a, {}, kPass, t)) << "a huge bound: every tile";
   for (float b : t.bits) EXPECT_EQ(b, 1.f);
 }
 

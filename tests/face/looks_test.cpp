@@ -277,7 +277,8 @@ TEST_F(LooksTest, RelightingFollowsStudio3DOnAndOff) {
   EXPECT_EQ(differing(flat, flatAgain), 0u) << "flat again after a relit frame";
   auto relitFromTheStart = fresh();
   ASSERT_TRUE(relitFromTheStart->ok());
-  EXPECT_EQ(differing(settled(*relitFromTheStart, 0.8f), relit), 0u) << "relit after a flat frame, as a new instance draws it";
+  EXPECT_EQ(differing(settled(*relitFromTheStart, 0.8f), relit), 0u)
+      << "relit after a flat frame, as a new instance draws it";
 }
 
 // ---- every look, any faces
@@ -312,9 +313,9 @@ TEST_F(LooksTest, EveryLookDrawsAnOpaquePictureWith0To24Faces) {
   inst_->Set("Background", 0.f);
 }
 
-// The looks that bound each face or clone (every look but Panels) draw the same pixels when their loops visit only the faces listed for the pixel's tile:
-// awkward and turned faces, hex and font labels, the settings that widen the bounds most, full and
-// scaled rendering.
+// The looks that bound each face or clone (every look but Panels) draw the same pixels when their
+// loops visit only the faces listed for the pixel's tile: awkward and turned faces, hex and font
+// labels, the settings that widen the bounds most, full and scaled rendering.
 TEST_F(LooksTest, FaceTilesChangeNoPixel) {
   std::vector<FaceRecord> faces = AwkwardFaces();
   for (int i = 7; i < 12; ++i) {  // eyes turned by up to 50 degrees
