@@ -57,14 +57,30 @@ std::optional<OverlayRect> DefaultReach(const FaceArrays& a, int j, const ReachS
   return Union(r, Around(c0, {zoom * (halfW + turn * halfH) + sway, zoom * (turn * halfW + halfH)}));
 }
 
+// Panels: the face's box, its panel in the row along the top, the connector between them and the
+// tag above the box.
+OverlayRect PanelsReach(const FaceArrays& a, int j, const ReachSettings& s, Vec2 lo, Vec2 hi, float aspect, float px) {
+  const float lw = std::max(s.lineWidth, 0.5f) * px;
+  const Vec2 fc{0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y)};
+  const Vec2 fh{0.5f * (hi.x - lo.x) * (1.f + s.boxPad), 0.5f * (hi.y - lo.y) * (1.f + s.boxPad)};
+  const float slot = aspect / float(std::max(a.count, 1));
+  const Vec2 pc{(float(j) + 0.5f) * slot, 0.86f}, ph{std::min(0.42f * slot, 0.11f), 0.1f};
+  // the rectangle over box and panel, each with its outline, holds the connector between them too
+  OverlayRect r = Union(Around(fc, {std::abs(fh.x) + lw, std::abs(fh.y) + lw}), Around(pc, {ph.x + lw, ph.y + lw}));
+  if (s.labels) {
+    const float lh = 11.f * px * s.labelSize;
+    const Vec2 l0{lo.x - fh.x * s.boxPad, hi.y + fh.y * s.boxPad + 2.f * lw};
+    r = Union(r, Spanning(l0, {l0.x + 7.f * 0.75f * lh, l0.y + lh}));
+  }
+  return r;
+}
+
 }  // namespace
 
 std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const ReachSettings& s,
                                      const PassGeometry& pass) {
   const bool defaultPath = look == kStyleSurveillance || look == kStyleCrowdColor;
-  if (!defaultPath && look != kStyleCircuit && look != kStyleEyeBand && look != kStyleMeasure && look != kStyleMesh &&
-      look != kStyleFeatureHack && look != kStyleFlowerVeil && look != kStyleFaceCard)
-    return std::nullopt;
+  if (look == kStyleEyeClone || look < 0 || look >= int(kStyles.size())) return std::nullopt;
   const float alpha = a.info[4 * j];
   if (defaultPath ? alpha <= 0.001f : alpha < 0.05f) return OverlayRect{0, 0, -1, -1};  // skipped by the look
   const float aspect = pass.resolutionW / std::max(pass.resolutionH, 1.f), px = 1.f / std::max(pass.resolutionH, 1.f);
@@ -86,6 +102,8 @@ std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const
     const float lw = std::max(0.45f * s.lineWidth, 0.8f) * px;
     const float reach = 0.5f * std::sqrt(cw * cw + ch * ch) + 1.5f * (3.f * lw + 2.f * px);
     r = Around({centre.x + a.cardOff[2 * j], centre.y + 0.11f * ch + a.cardOff[2 * j + 1]}, {reach, reach});
+  } else if (look == kStylePanels) {
+    r = PanelsReach(a, j, s, lo, hi, aspect, px);
   } else if (look == kStyleCircuit) {
     // the ellipse of half the box across 1.05 and up 0.85, about the eyes' middle across and the
     // box's middle up (a box without width or height: no bound)

@@ -1,9 +1,9 @@
 // Which faces can touch each 16 x 16 pixel tile of the main pass, as bits in slot order, so that a
 // look's per-face loop visits only those. The bounds follow each look's drawing: the early ends of
-// a face's turn in Circuit, Eye Band, Measure, Mesh, Feature Hack, Flower Veil and Face Card, the
+// a face's turn in Circuit, Eye Band, Measure, Mesh, Feature Hack, Flower Veil and Face Card; the
 // box, brackets and label of Surveillance and Crowd Color (a logo beside the label text has no
-// bound). Eye Clone lists its clones on the GPU (the layout table lives there); for Panels every
-// face reaches everywhere and the loop visits every face, as without tiles.
+// bound); the box, panel, connector and tag of Panels. Eye Clone lists its clones on the GPU (the
+// layout table lives there); without a list a loop visits every face, as without tiles.
 #pragma once
 #include <optional>
 #include <vector>

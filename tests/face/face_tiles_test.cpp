@@ -68,8 +68,9 @@ TEST(FaceTiles, NoListWhereAFaceMayDrawAnywhere) {
   face::FaceArrays a;
   PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);
   face::FaceTiles t;
-  EXPECT_FALSE(face::FillFaceTiles(face::kStylePanels, a, {}, kPass, t)) << "a look without a bound";
+  EXPECT_FALSE(face::FillFaceTiles(face::kStyleEyeClone, a, {}, kPass, t)) << "a look listed on the GPU";
   EXPECT_TRUE(t.bits.empty());
+  EXPECT_FALSE(face::FillFaceTiles(11, a, {}, kPass, t)) << "no such look";
   EXPECT_TRUE(face::FillFaceTiles(face::kStyleCircuit, a, {}, kPass, t));
   a.box[2] = a.box[0];
   EXPECT_FALSE(face::FillFaceTiles(face::kStyleCircuit, a, {}, kPass, t)) << "a Circuit face without width";

@@ -313,7 +313,7 @@ TEST_F(LooksTest, EveryLookDrawsAnOpaquePictureWith0To24Faces) {
   inst_->Set("Background", 0.f);
 }
 
-// The looks that bound each face or clone (every look but Panels) draw the same pixels when their
+// Every look, each bounding its faces or clones, draws the same pixels when its
 // loops visit only the faces listed for the pixel's tile: awkward and turned faces, hex and font
 // labels, the settings that widen the bounds most, full and scaled rendering.
 TEST_F(LooksTest, FaceTilesChangeNoPixel) {
@@ -348,7 +348,7 @@ TEST_F(LooksTest, FaceTilesChangeNoPixel) {
     inst_->Set("Label_Mode", setup.labelMode);
     for (const auto& [name, v] : widest)
       if (setup.wide) inst_->Set(name, v);
-    for (int style : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+    for (int style = 0; style < int(face::kStyles.size()); ++style) {
       auto px = frames(style);
       ASSERT_EQ(px[0], px[2]) << "the same frame twice without tiles";
       size_t differing = 0;
