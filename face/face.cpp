@@ -163,15 +163,8 @@ void Face::BeforeMainDraw() {
   BindFaceTiles();
 }
 
-// The faces each tile of the main pass can show, for the looks' loops; without them (a look with no
-// bound, no texture) the loops visit every face.
-void Face::BindFaceTiles() {
-  GLint pass[4] = {};
-  glGetIntegerv(GL_VIEWPORT, pass);
-  const GLuint program = mainShader_.GetGLID();
-  GLfloat resolution[2] = {float(pass[2]), float(pass[3])};
-  glGetUniformfv(program, glGetUniformLocation(program, "resolution"), resolution);
-  const PassGeometry geometry{pass[2], pass[3], resolution[0], resolution[1]};
+// What the looks' bounds depend on besides the faces, from this frame's parameters.
+ReachSettings Face::ReachFromParams() const {
   ReachSettings reach;
   reach.lineWidth = ParamValue("Line_Width", 2.f);
   reach.labelSize = ParamValue("Label_Size", 1.f);
@@ -189,13 +182,26 @@ void Face::BindFaceTiles() {
   reach.boxPad = ParamValue("Box_Pad", 0.25f);
   reach.cardSize = ParamValue("Card_Size", 1.f);
   reach.cardAspect = ParamValue("Card_Aspect", 0.72f);
+  return reach;
+}
+
+// The faces each tile of the main pass can show, for the looks' loops; without them (a look with no
+// bound, no texture) the loops visit every face.
+void Face::BindFaceTiles() {
+  GLint pass[4] = {};
+  glGetIntegerv(GL_VIEWPORT, pass);
+  const GLuint program = mainShader_.GetGLID();
+  GLfloat resolution[2] = {float(pass[2]), float(pass[3])};
+  glGetUniformfv(program, glGetUniformLocation(program, "resolution"), resolution);
+  const PassGeometry geometry{pass[2], pass[3], resolution[0], resolution[1]};
   const int look = LookOf(ParamValue("Style", float(kDefaultStyle)));
   GLuint tiles = 0;
   int texelsPerTile = 1;
   if (look == kStyleEyeClone) {
     tiles = FaceTilesOn() ? DrawCloneTiles(pass, geometry) : 0;
     texelsPerTile = kMaxFaces + 1;
-  } else if (FaceTilesOn() && FillFaceTiles(look, arrays_, reach, geometry, tiles_) && tileTexture_.Upload(tiles_)) {
+  } else if (FaceTilesOn() && FillFaceTiles(look, arrays_, ReachFromParams(), geometry, tiles_) &&
+             tileTexture_.Upload(tiles_)) {
     tiles = tileTexture_.texture();
   }
   glActiveTexture(GL_TEXTURE0 + kTileUnit);

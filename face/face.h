@@ -42,6 +42,7 @@ class Face : public brand::Branded<fx::FXBase> {
   // Lists the faces each tile of the main pass can show from Arrays() and binds the list for the
   // main program (after BeforeMainDraw's upload).
   void BindFaceTiles();
+  ReachSettings ReachFromParams() const;
   // Draws Eye Clone's tile lists for the main pass `pass` (viewport x, y, w, h); their texture, or 0.
   GLuint DrawCloneTiles(const GLint pass[4], const PassGeometry& geometry);
 
