@@ -152,6 +152,27 @@ class ScopedViewport {
   GLint prev_[4] = {};
 };
 
+// Scissoring on for the scope (boxes set with glScissor inside it); the previous switch and box
+// come back on destruction.
+class ScopedScissor {
+ public:
+  ScopedScissor() {
+    was_ = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, box_);
+    glEnable(GL_SCISSOR_TEST);
+  }
+  ~ScopedScissor() {
+    glScissor(box_[0], box_[1], box_[2], box_[3]);
+    if (!was_) glDisable(GL_SCISSOR_TEST);
+  }
+  ScopedScissor(const ScopedScissor&) = delete;
+  ScopedScissor& operator=(const ScopedScissor&) = delete;
+
+ private:
+  GLboolean was_ = GL_FALSE;
+  GLint box_[4] = {};
+};
+
 // Rasterises with blending, depth and stencil tests, culling and scissoring off and every colour
 // channel written, whatever the host left set; puts the host's settings back on destruction.
 class ScopedDefaultRaster {
