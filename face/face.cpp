@@ -5,6 +5,8 @@
 #include "scoped_bindings.h"
 #include "shaders_embedded.h"
 #include "text/font_registry.h"
+#include "tile_spans.h"
+#include "uniform_copy.h"
 
 namespace face {
 
@@ -126,8 +128,7 @@ bool Face::DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels
 // Draws with the program of the selected look, without the relighting while Studio 3D is off; on a
 // change of program the SDK's uniforms go to the newly selected one as well.
 void Face::PreRender() {
-  auto text = [this](int look, bool relit) { return MainFragmentText(OverlaySource(look), relit); };
-  if (looks_.Select(LookOf(ParamValue("Style", float(kDefaultStyle))), Relit(), mainShader_, text)) {
+  if (looks_.Select(LookOf(ParamValue("Style", float(kDefaultStyle))), Relit(), mainShader_, LookText())) {
     mainShader_.Use();
     SendStandardAndParamUniforms(mainShader_);
   }
@@ -197,12 +198,14 @@ void Face::BindFaceTiles() {
   const int look = LookOf(ParamValue("Style", float(kDefaultStyle)));
   GLuint tiles = 0;
   int texelsPerTile = 1;
+  tilesListed_ = false;
   if (look == kStyleEyeClone) {
     tiles = FaceTilesOn() ? DrawCloneTiles(pass, geometry) : 0;
     texelsPerTile = kMaxFaces + 1;
   } else if (FaceTilesOn() && FillFaceTiles(look, arrays_, ReachFromParams(), geometry, tiles_) &&
              tileTexture_.Upload(tiles_)) {
     tiles = tileTexture_.texture();
+    tilesListed_ = true;
   }
   glActiveTexture(GL_TEXTURE0 + kTileUnit);
   glBindTexture(GL_TEXTURE_2D, tiles);
@@ -250,6 +253,41 @@ GLuint Face::DrawCloneTiles(const GLint pass[4], const PassGeometry& geometry) {
   glViewport(pass[0], pass[1], pass[2], pass[3]);
   mainShader_.Use();
   return cloneTiles_.texture;
+}
+
+LookPrograms::FragmentText Face::LookText() const {
+  return [this](int look, bool relit, bool faceless) {
+    return MainFragmentText(OverlaySource(look, faceless), relit);
+  };
+}
+
+// With this frame's tile lists, the look's program draws the tiles faces can touch and its faceless
+// program the others, given the same uniforms: a pixel no face reaches skips the loops over faces,
+// which a software rasteriser otherwise runs at least once for every pixel.
+void Face::DrawMain(const ffglex::ScreenQuad& quad) {
+  ffglex::ShaderProgram* faceless =
+      tilesListed_ ? looks_.Faceless(LookOf(ParamValue("Style", float(kDefaultStyle))), Relit(), LookText()) : nullptr;
+  if (!faceless) {
+    quad.Draw();
+    return;
+  }
+  GLint pass[4] = {};
+  glGetIntegerv(GL_VIEWPORT, pass);
+  ffglex::ScopedScissor scissor;
+  auto draw = [&](const std::vector<TileSpan>& spans) {
+    for (const TileSpan& s : spans) {
+      glScissor(pass[0] + s.col * kFaceTilePixels, pass[1] + s.row * kFaceTilePixels, s.cols * kFaceTilePixels,
+                s.rows * kFaceTilePixels);
+      quad.Draw();
+    }
+  };
+  draw(TileSpans(tiles_, true));
+  const std::vector<TileSpan> empty = TileSpans(tiles_, false);
+  if (empty.empty()) return;
+  ffglex::CopyUniforms(mainShader_.GetGLID(), faceless->GetGLID());
+  faceless->Use();
+  draw(empty);
+  mainShader_.Use();
 }
 
 void Face::AfterMainDraw() {

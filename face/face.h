@@ -33,6 +33,7 @@ class Face : public brand::Branded<fx::FXBase> {
   void GLRelease() override;
   void PreRender() override;
   void BeforeMainDraw() override;
+  void DrawMain(const ffglex::ScreenQuad& quad) override;
   void AfterMainDraw() override;
   void CollectBrandLines(std::vector<std::string>&) override {}
   // The tracks drawn this frame, in creation order.
@@ -48,6 +49,8 @@ class Face : public brand::Branded<fx::FXBase> {
 
  private:
   int OptionValue(const char* name) const;
+  // The text of a look's program: relit or not, faceless or not.
+  LookPrograms::FragmentText LookText() const;
   // Builds this frame's labels; true when they were drawn into the atlas (bound to unit 7).
   bool DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels);
 
@@ -61,6 +64,7 @@ class Face : public brand::Branded<fx::FXBase> {
   text::LabelAtlas atlas_;
   FaceArrays arrays_;
   FaceTiles tiles_;
+  bool tilesListed_ = false;  // tiles_ holds this frame's lists, uploaded for the main pass
   bool fontLabels_ = false;  // this frame's labels are in the atlas
   // Eye Clone's tile lists, drawn from the clone layout table.
   ffglex::ShaderProgram cloneTilesProgram_;

@@ -11,12 +11,15 @@ int LookOf(float style) {
   return look >= 0 && look < kLookCount ? look : 0;
 }
 
-bool LookPrograms::Select(int look, bool relit, ffglex::ShaderProgram& main,
-                          const std::function<std::string(int, bool)>& fragmentText) {
-  const int slot = 2 * look + (relit ? 1 : 0);
+namespace {
+int SlotOf(int look, bool relit) { return 2 * look + (relit ? 1 : 0); }
+}  // namespace
+
+bool LookPrograms::Select(int look, bool relit, ffglex::ShaderProgram& main, const FragmentText& fragmentText) {
+  const int slot = SlotOf(look, relit);
   if (slot == active_) return false;
   if (!slots_[slot].IsReady() && !failed_[slot])
-    failed_[slot] = !slots_[slot].Compile(ffglqs::EffectVertexShader(), fragmentText(look, relit));
+    failed_[slot] = !slots_[slot].Compile(ffglqs::EffectVertexShader(), fragmentText(look, relit, false));
   if (failed_[slot] && active_ < 0) return false;
   if (active_ >= 0) main.Swap(slots_[active_]);  // the full program back into main
   active_ = -1;
@@ -27,9 +30,19 @@ bool LookPrograms::Select(int look, bool relit, ffglex::ShaderProgram& main,
   return true;
 }
 
+ffglex::ShaderProgram* LookPrograms::Faceless(int look, bool relit, const FragmentText& fragmentText) {
+  const int slot = SlotOf(look, relit);
+  ffglex::ShaderProgram& program = faceless_[slot];
+  if (!program.IsReady() && !facelessFailed_[slot])
+    facelessFailed_[slot] = !program.Compile(ffglqs::EffectVertexShader(), fragmentText(look, relit, true));
+  return program.IsReady() ? &program : nullptr;
+}
+
 void LookPrograms::Release() {
   for (ffglex::ShaderProgram& p : slots_) p.Release();
+  for (ffglex::ShaderProgram& p : faceless_) p.Release();
   for (bool& f : failed_) f = false;
+  for (bool& f : facelessFailed_) f = false;
   active_ = -1;
 }
 

@@ -3,7 +3,8 @@
 // with the whole dispatch in one program every look would pay for all the others, and every frame
 // for a relighting switched off. The programs are built on first use through the process-wide
 // program cache, so instances on one context share them; a look whose program fails to build keeps
-// drawing with the full program.
+// drawing with the full program. Each look also has a faceless program: the same drawing where no
+// face reaches, its loops over faces gone, for the parts of the pass no face can touch.
 #pragma once
 #include <functional>
 #include <string>
@@ -22,16 +23,18 @@ class LookPrograms {
   // Puts the program of `look`, relit or not, into `main` (the full program goes back into its
   // slot), building it with fragmentText(look, relit) on first use. Returns true when `main` now
   // holds a different program.
-  bool Select(int look, bool relit, ffglex::ShaderProgram& main,
-              const std::function<std::string(int, bool)>& fragmentText);
+  using FragmentText = std::function<std::string(int look, bool relit, bool faceless)>;
+  bool Select(int look, bool relit, ffglex::ShaderProgram& main, const FragmentText& fragmentText);
+  // The faceless program of `look`, relit or not, built on first use; nullptr when it fails to build.
+  ffglex::ShaderProgram* Faceless(int look, bool relit, const FragmentText& fragmentText);
   // Releases every program held here, including the full program while a look's program is out in
   // main (the caller releases main itself).
   void Release();
 
  private:
   static constexpr int kSlots = 2 * kLookCount;  // look * 2 + relit
-  ffglex::ShaderProgram slots_[kSlots];
-  bool failed_[kSlots] = {};
+  ffglex::ShaderProgram slots_[kSlots], faceless_[kSlots];
+  bool failed_[kSlots] = {}, facelessFailed_[kSlots] = {};
   int active_ = -1;  // the slot whose program is in main; it holds the full program meanwhile
 };
 

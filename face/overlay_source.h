@@ -5,7 +5,8 @@
 
 namespace face {
 
-// The whole dispatch, or with look >= 0 a text that draws only that Style index.
-std::string OverlaySource(int look = -1);
+// The whole dispatch, or with look >= 0 a text that draws only that Style index; `faceless`, a
+// text that draws that look where no face reaches.
+std::string OverlaySource(int look = -1, bool faceless = false);
 
 }  // namespace face

@@ -221,7 +221,7 @@ ffgl::FFResult FXBase::RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) {
 
   if (brand_) BrandBind(mainShader_.GetGLID());
   BeforeMainDraw();
-  quad_.Draw();
+  DrawMain(quad_);
   AfterMainDraw();
   if (brand_) BrandUnbind();
   Unbind({kUnitInput, kUnitMask, kUnitMotion, kUnitPre, kUnitPhysics, kUnitReveal, kUnitState, kUnitEcho,

@@ -36,8 +36,11 @@ class FXBase : public ffglqs::Effect {
   ffgl::FFResult RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) override;
   void GLRelease() override;
 
-  // Hooks for derived effects; the main program is bound around BeforeMainDraw and AfterMainDraw.
+  // Hooks for derived effects; the main program is bound around BeforeMainDraw, DrawMain and
+  // AfterMainDraw. DrawMain draws the pass: the quad over the whole viewport unless replaced (it
+  // leaves the main program bound).
   virtual void BeforeMainDraw() {}
+  virtual void DrawMain(const ffglex::ScreenQuad& quad) { quad.Draw(); }
   virtual void AfterMainDraw() {}
   virtual void AfterFields() {}
   virtual void BrandBind(GLuint program) {}

@@ -22,7 +22,10 @@ uniform vec4 faceTileInfo;    // xy: this pass's origin in window pixels; z: 1 w
 ivec2 faceTile() { return ivec2( ( gl_FragCoord.xy - faceTileInfo.xy ) / 16.0 ); }
 
 // The slots to visit at this pixel, as bits: the faces that can touch its tile, else every face.
-// Loops take them lowest first, the slot order.
+// Loops take them lowest first, the slot order, while FACES_LEFT. A program built with FACE_NONE
+// draws the tiles no face can touch: its loops over faces have a constant false condition and fold
+// away (a software rasteriser runs a loop's body at least once, even for no pixel, while it
+// exists).
 uint faceBits()
 {
     uint every = ( 1u << uint( clamp( faceCount, 0, MAXF ) ) ) - 1u;
@@ -31,6 +34,11 @@ uint faceBits()
     ivec2 tile = faceTile();
     return uint( texelFetch( faceTiles, ivec2( tile.x, tile.y * rows + rows - 1 ), 0 ).r ) & every;
 }
+#ifdef FACE_NONE
+#define FACES_LEFT( bits ) false
+#else
+#define FACES_LEFT( bits ) ( bits != 0u )
+#endif
 
 // Palettes: tint dark, tint light, accent, label text.
 const int SP[16] = int[16](
@@ -195,7 +203,7 @@ vec4 styleDefault( Frag f, bool crowd )
     float lw = max( Line_Width, 0.5 ) * f.px;
     vec4 acc = vec4( 0.0 );
     float inside = 0.0;
-    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
+    for( uint bits = faceBits(); FACES_LEFT( bits ); bits &= bits - 1u )
     {
         int i = findLSB( bits );
         float a = faceInfo[ i ].x;
@@ -244,7 +252,7 @@ vec4 styleFaceCard( Frag f )
     float px = f.px;
     float lw = max( 0.45 * Line_Width, 0.8 ) * px;
     bool odd = fract( gl_FragCoord.y * 0.5 ) >= 0.5;
-    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
+    for( uint bits = faceBits(); FACES_LEFT( bits ); bits &= bits - 1u )
     {
         int i = findLSB( bits );
         float fa = faceInfo[ i ].x;

@@ -5,7 +5,7 @@ const vec3 CIRCUIT_NEON = vec3( 0.55, 1.0, 0.15 );
 vec4 styleCircuit( Frag f )
 {
     vec4 res = vec4( f.rgb * f.s.a, f.s.a );
-    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
+    for( uint bits = faceBits(); FACES_LEFT( bits ); bits &= bits - 1u )
     {
         int i = findLSB( bits );
         FaceSlot F = faceSlot( i );

@@ -8,7 +8,7 @@ vec4 styleEyeBand( Frag f )
 {
     vec4 res = vec4( f.rgb * ( 1.0 - 0.6 * Tint ) * f.s.a, f.s.a );
     float ext = 1.2 * Band_Length;
-    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
+    for( uint bits = faceBits(); FACES_LEFT( bits ); bits &= bits - 1u )
     {
         int i = findLSB( bits );
         FaceSlot F = faceSlot( i );

@@ -22,7 +22,7 @@ vec4 styleEyeClone( Frag f )
     float lw = max( Line_Width, 0.5 ) * f.px;
     int n = min( int( Clones + 0.5 ), 40 );
     vec2 digit = vec2( 7.0, 10.0 ) * f.px * Label_Size;
-    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
+    for( uint bits = faceBits(); FACES_LEFT( bits ); bits &= bits - 1u )
     {
         int i = findLSB( bits );
         FaceSlot F = faceSlot( i );

@@ -12,7 +12,7 @@ vec4 styleFeatureHack( Frag f )
     vec4 res = vec4( f.rgb * f.s.a, f.s.a ), top = vec4( 0.0 );
     float lab = Labels ? 1.0 : 0.0;
     float tk = floor( 2.0 * time ); // half-second steps
-    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
+    for( uint bits = faceBits(); FACES_LEFT( bits ); bits &= bits - 1u )
     {
         int i = findLSB( bits );
         FaceSlot F = faceSlot( i );

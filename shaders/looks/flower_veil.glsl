@@ -6,7 +6,7 @@ vec4 styleFlowerVeil( Frag f )
     vec4 res = vec4( f.rgb * f.s.a, f.s.a );
     const vec3 cellScale = vec3( 1.3, 1.0, 0.7 );
     vec3 light = normalize( vec3( -0.3, 0.6, 0.75 ) );
-    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
+    for( uint bits = faceBits(); FACES_LEFT( bits ); bits &= bits - 1u )
     {
         int i = findLSB( bits );
         FaceSlot F = faceSlot( i );

@@ -9,7 +9,7 @@ vec4 styleMeasure( Frag f )
     float lw = max( Line_Width, 0.5 ) * f.px * 0.7;
     float th = 9.0 * f.px * Label_Size;
     float layoutStep = floor( 0.25 * time * Clone_Rate ); // a new layout every 4 / Clone_Rate seconds
-    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
+    for( uint bits = faceBits(); FACES_LEFT( bits ); bits &= bits - 1u )
     {
         int i = findLSB( bits );
         FaceSlot F = faceSlot( i );

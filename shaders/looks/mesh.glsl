@@ -4,7 +4,7 @@ vec4 styleMesh( Frag f )
 {
     float bw = clamp( ( f.L - 0.5 ) * 1.2 + 0.5 + f.grain, 0.0, 1.0 );
     vec4 res = vec4( mix( f.rgb, vec3( bw ), Tint ) * f.s.a, f.s.a );
-    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
+    for( uint bits = faceBits(); FACES_LEFT( bits ); bits &= bits - 1u )
     {
         int i = findLSB( bits );
         FaceSlot F = faceSlot( i );

@@ -9,7 +9,7 @@ vec4 stylePanels( Frag f )
     vec4 res = vec4( bg * f.s.a, f.s.a );
     float lw = max( Line_Width, 0.5 ) * f.px;
     float slot = ASPECT() / float( max( faceCount, 1 ) );
-    for( uint bits = faceBits(); bits != 0u; bits &= bits - 1u )
+    for( uint bits = faceBits(); FACES_LEFT( bits ); bits &= bits - 1u )
     {
         int i = findLSB( bits );
         FaceSlot F = faceSlot( i );

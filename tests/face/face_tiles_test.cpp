@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "face_styles.h"
 #include "face_tiles.h"
+#include "tile_spans.h"
 
 namespace {
 
@@ -80,6 +83,50 @@ TEST(FaceTiles, NoListWhereAFaceMayDrawAnywhere) {
   a.eyes[0] = 1e15f, a.eyes[2] = -1e15f;
   ASSERT_TRUE(face::FillFaceTiles(face::kStyleFeatureHack, a, {}, kPass, t)) << "a huge bound: every tile";
   for (float b : t.bits) EXPECT_EQ(b, 1.f);
+}
+
+// The spans of tiles with faces and of tiles without cover every tile exactly once, each of its kind,
+// and join a run to the identical run of the row below (an L, a hole, a ragged edge).
+TEST(FaceTiles, SpansCoverEachTileOnceByKind) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> rows;  // top row first; '#' a tile with faces
+    size_t withFaces, without;      // spans of each kind
+  };
+  const std::vector<Case> cases = {
+      {"nothing listed", {"....", "...."}, 0, 1},
+      {"everything listed", {"####", "####"}, 1, 0},
+      {"a block", {"....", ".##.", ".##.", "...."}, 1, 4},
+      {"an L", {"#...", "#...", "###."}, 2, 2},
+      {"a hole", {"###", "#.#", "###"}, 4, 1},
+      {"ragged", {"##.#", ".###", "##.."}, 4, 3},
+      {"one tile", {"#"}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    face::FaceTiles t;
+    t.rows = int(c.rows.size());
+    t.cols = int(std::string(c.rows[0]).size());
+    t.bits.assign(size_t(t.rows * t.cols), 0.f);
+    for (int row = 0; row < t.rows; ++row)
+      for (int col = 0; col < t.cols; ++col)
+        if (c.rows[size_t(t.rows - 1 - row)][col] == '#') t.bits[size_t(row * t.cols + col)] = float(1 << (col % 3));
+    for (bool kind : {true, false}) {
+      const std::vector<face::TileSpan> spans = face::TileSpans(t, kind);
+      EXPECT_EQ(spans.size(), kind ? c.withFaces : c.without) << c.name << (kind ? ": with faces" : ": without");
+      std::vector<int> covered(t.bits.size(), 0);
+      for (const face::TileSpan& s : spans)
+        for (int row = s.row; row < s.row + s.rows; ++row)
+          for (int col = s.col; col < s.col + s.cols; ++col) {
+            ASSERT_TRUE(row >= 0 && row < t.rows && col >= 0 && col < t.cols) << c.name;
+            ++covered[size_t(row * t.cols + col)];
+          }
+      for (size_t i = 0; i < t.bits.size(); ++i)
+        EXPECT_EQ(covered[i], (t.bits[i] != 0.f) == kind ? 1 : 0) << c.name << ", tile " << i;
+    }
+  }
+  face::FaceTiles unsized;
+  unsized.cols = 2, unsized.rows = 2;
+  EXPECT_TRUE(face::TileSpans(unsized, false).empty()) << "no lists: no spans";
 }
 
 }  // namespace

@@ -244,6 +244,9 @@ TEST_F(PluginHostTest, FramesLeaveTheHostStateAndDrawIntoTheHostFramebuffer) {
   out.Bind();
   ASSERT_TRUE(plugin_->process(in.desc(), out.fbo()));
   EXPECT_TRUE(glIsEnabled(GL_BLEND) && glIsEnabled(GL_SCISSOR_TEST));
+  GLint box[4] = {};
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_TRUE(box[0] == 0 && box[1] == 0 && box[2] == 1 && box[3] == 1) << "the scissor box comes back";
   GLboolean mask[4];
   glGetBooleanv(GL_COLOR_WRITEMASK, mask);
   EXPECT_FALSE(mask[1]);
