@@ -7,6 +7,7 @@
 // Every look is also measured in-process with 1 and 24 injected faces. At the end a table gives
 // each case's CPU time per frame of the whole process (render thread, llvmpipe's threads, the
 // detector) against the pass-through effect's, with the passes' GPU times of the pass-timing line.
+// With --crowd-photo PATH, every look is also measured on that photograph with detection running.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,11 +119,10 @@ void Report(benchmark::State& state, const std::string& label, std::vector<doubl
   state.counters["p99_ms"] = s.p99;
 }
 
-// The astronaut photograph stretched to 1280 x 720 (rows bottom-up); the gradient picture when the
-// photographs are not there.
-benchframes::Picture Astronaut() {
+// A photograph stretched to 1280 x 720 (rows bottom-up); empty when it cannot be read.
+benchframes::Picture LoadPhoto(const char* path) {
   int w = 0, h = 0, channels = 0;
-  unsigned char* photo = stbi_load(GLINTMASK_SOURCE_DIR "/.cache/photos/astronaut.png", &w, &h, &channels, 4);
+  unsigned char* photo = stbi_load(path, &w, &h, &channels, 4);
   if (!photo) return {};
   benchframes::Picture px(size_t(kW) * kH);
   for (int y = 0; y < kH; ++y)
@@ -131,6 +131,9 @@ benchframes::Picture Astronaut() {
   stbi_image_free(photo);
   return px;
 }
+
+// The astronaut photograph; empty when the photographs are not there.
+benchframes::Picture Astronaut() { return LoadPhoto(GLINTMASK_SOURCE_DIR "/.cache/photos/astronaut.png"); }
 
 void RunDetectionFrames(benchmark::State& state, const std::string& path, const char* label) {
   benchframes::Picture photo = Astronaut();
@@ -217,6 +220,28 @@ void BM_ReadbackToTrackerLatency(benchmark::State& state) {
   quad.Release();
   state.counters["faces"] = double(found) / double(std::max<size_t>(1, ms.size()));
   Report(state, "read-back to tracker, Crowd (640)", std::move(ms));
+}
+
+// Every look on a crowd photograph given with --crowd-photo, through plugMain with detection
+// running (the detector's thread counts in the process's CPU time); the warm-up lets the tracker
+// confirm the faces.
+std::string gCrowdPhoto;
+
+void BM_LookOnCrowdPhoto(benchmark::State& state, int look) {
+  benchframes::Picture photo = LoadPhoto(gCrowdPhoto.c_str());
+  if (photo.empty()) {
+    state.SkipWithError("the crowd photograph cannot be read");
+    return;
+  }
+  const std::string label = face::kStyles[size_t(look)] + ", crowd photo";
+  state.SetLabel(label);
+  auto configure = [look](FFGLPlugin& plugin) {
+    for (const ParamInfo& p : plugin.params())
+      if (p.name == "Style") plugin.set_float(p.index, float(look));
+  };
+  const benchframes::FrameCost cost = benchframes::TimeFrames(
+      state, GLINTMASK_BINARY_DIR "/host/glintmask.so", kW, kH, configure, {photo}, 40);
+  if (cost.cpuMs >= 0) RecordCost(label, {cost.cpuMs});
 }
 
 // n faces on a 6 x 4 grid (one face: a large one in the middle), ids 0.., eyes, nose and mouth at
@@ -320,6 +345,20 @@ void PrintCostTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --crowd-photo PATH adds every look on that photograph
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--crowd-photo") == 0) {
+      gCrowdPhoto = argv[i + 1];
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      break;
+    }
+  if (!gCrowdPhoto.empty())
+    for (int look = 0; look < int(face::kStyles.size()); ++look)
+      benchmark::RegisterBenchmark(("BM_LookOnCrowdPhoto/" + std::to_string(look)).c_str(), BM_LookOnCrowdPhoto, look)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(2.0);
   if (!benchframes::RunBenchmarksWithGL(argc, argv)) return 1;
   if (gMeanMs.count("face") && gMeanMs.count("passthrough"))
     std::printf("mean frame at %dx%d: face %.2f ms, pass-through %.2f ms, ratio %.2f\n", kW, kH, gMeanMs["face"],
