@@ -27,8 +27,24 @@ vec4 styleFlowerVeil( Frag f )
             float fj = float( j ), sc = cs * cellScale[ j ];
             vec2 q = lp + vec2( 0.01 * ed * sin( 0.8 * time + fj ), 0.0 );
             vec2 base = floor( q / sc );
+            // The 3 x 3 cells around the pixel whose blossom may cover it: a blossom shows only where
+            // the dice pass (h.z below Density x inBand, and the clumping only lowers that) and inside
+            // its outline (r below edge, at most 1; the turn leaves the distance). Only those are
+            // shaded, in cell order.
+            uint near = 0u;
             for( int n = 0; n < 9; n++ )
             {
+                vec2 cell = base + vec2( float( n % 3 - 1 ), float( n / 3 - 1 ) );
+                vec3 h = hash32( cell + 19.0 * fj + F.id );
+                vec2 c = ( cell + 0.2 + 0.6 * h.xy ) * sc;
+                float bandH = max( H * ( 1.0 - 0.35 * smoothstep( 0.4, 1.0, abs( c.x ) / W ) ), 0.0001 );
+                float inBand = 1.0 - smoothstep( 0.55, 1.35, length( vec2( c.x / W, c.y / bandH ) ) );
+                float rad = sc * ( 0.4 + 0.4 * h.x ) * ( 0.75 + 0.5 * inBand );
+                if( h.z < Density * inBand * 1.001 && length( q - c ) < 1.001 * rad ) near |= 1u << uint( n );
+            }
+            for( ; near != 0u; near &= near - 1u )
+            {
+                int n = findLSB( near );
                 vec2 cell = base + vec2( float( n % 3 - 1 ), float( n / 3 - 1 ) );
                 vec3 h = hash32( cell + 19.0 * fj + F.id );
                 vec2 c = ( cell + 0.2 + 0.6 * h.xy ) * sc;
