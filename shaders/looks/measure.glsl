@@ -3,6 +3,9 @@
 
 const vec3 MEASURE_BLUE = vec3( 0.25, 0.4, 0.95 );
 
+// The dice of quad k of slot i in this layout.
+vec3 measureDice( int k, int i, float layoutStep ) { return hash32( vec2( float( k ), float( i ) + 0.1 * layoutStep ) ); }
+
 vec4 styleMeasure( Frag f )
 {
     vec4 res = vec4( f.rgb * f.s.a, f.s.a );
@@ -19,13 +22,31 @@ vec4 styleMeasure( Frag f )
         vec2 r = abs( f.P - fc ) - fh * vec2( 1.7, 1.5 );
         if( r.x > ed + 3.4 * th + 2.0 * lw + 2.0 * f.px || r.y > ed + 1.4 * th + 2.0 * lw + 2.0 * f.px ) continue;
         vec2 mouth = vec2( 0.5 * ( F.e1.x + F.e2.x ), F.lo.y + 0.45 * fh.y );
+        // The quads that can touch the pixel: its crop or outline, the line from the quad before, or
+        // its reading. Only those are drawn, in order.
+        uint near = 0u;
         vec2 prev = fc;
         for( int k = 0; k < 7; k++ )
         {
-            vec3 h = hash32( vec2( float( k ), float( i ) + 0.1 * layoutStep ) );
+            vec3 h = measureDice( k, i, layoutStep );
+            vec2 qc = fc + ( h.xy - 0.5 ) * fh * vec2( 3.4, 3.0 );
+            vec2 qh = ed * vec2( 0.45 + 0.35 * h.z, 0.3 + 0.2 * h.x );
+            mat2 R = rot2( ( h.z - 0.5 ) * 1.2 );
+            vec2 lp = R * ( f.P - qc );
+            vec2 tq = ( f.P - ( qc + R * qh ) ) / vec2( 0.75 * th, th );
+            if( all( lessThan( abs( lp ), 1.001 * ( qh + lw ) ) ) || segDist( f.P, prev, qc ) < 1.001 * lw
+                || ( tq.x >= -0.21 && tq.x < 4.21 && tq.y >= -0.21 && tq.y < 1.21 ) )
+                near |= 1u << uint( k );
+            prev = qc;
+        }
+        for( ; near != 0u; near &= near - 1u )
+        {
+            int k = findLSB( near );
+            vec3 h = measureDice( k, i, layoutStep );
             int which = k % 3;
             vec2 feature = which == 0 ? F.e1 : which == 1 ? F.e2 : mouth;
             vec2 qc = fc + ( h.xy - 0.5 ) * fh * vec2( 3.4, 3.0 );
+            vec2 prev = k == 0 ? fc : fc + ( measureDice( k - 1, i, layoutStep ).xy - 0.5 ) * fh * vec2( 3.4, 3.0 );
             vec2 qh = ed * vec2( 0.45 + 0.35 * h.z, 0.3 + 0.2 * h.x );
             mat2 R = rot2( ( h.z - 0.5 ) * 1.2 );
             vec2 lp = R * ( f.P - qc );
@@ -50,7 +71,6 @@ vec4 styleMeasure( Frag f )
                 }
                 res = over( vec4( mix( vec3( 0.96, 1.0, 0.92 ), vec3( 0.05, 0.1, 0.3 ), ink ), 1.0 ) * F.fa, res );
             }
-            prev = qc;
         }
     }
     return safePM( res );
