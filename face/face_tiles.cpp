@@ -75,6 +75,31 @@ OverlayRect PanelsReach(const FaceArrays& a, int j, const ReachSettings& s, Vec2
   return r;
 }
 
+// Feature Hack: the eye and mouth crops with their outlines and tags, moved by up to 0.2 eye
+// distances times Offset each way; the jaw about the mouth; the slices over the middle of the box;
+// the corner brackets on the box. Each as a disc about its centre but the brackets. The landmark
+// dots, within 1.15 eye distances of the nose, always lie in the jaw's disc.
+OverlayRect FeatureHackReach(const ReachSettings& s, Vec2 lo, Vec2 hi, Vec2 e1, Vec2 e2, Vec2 nose, Vec2 mouth,
+                             float px) {
+  const float ed = std::max(Length(e2 - e1), 0.001f);
+  auto disc = [](Vec2 c, float radius) { return Around(c, {radius, radius}); };
+  const float grow = std::abs(1.f + 0.35f * s.zoom), moved = 0.2f * std::sqrt(2.f) * ed * std::abs(s.offset);
+  auto feature = [&](Vec2 c, float hx, float hy) {  // crop, outline 1.2 pixels, tag 0.09 eye distances above
+    return disc(c, moved + std::hypot(std::max(hx * grow, 0.42f) * ed, hy * ed * grow + 0.09f * ed) + 2.f * px);
+  };
+  OverlayRect r = Union(feature(e1, 0.38f, 0.24f), feature(e2, 0.38f, 0.24f));
+  r = Union(r, feature(mouth, 0.72f, 0.42f));
+  // the jaw: 1.55 eye distances along the eyes, from 1.3 x 1.02 below its centre (0.1 eye distances
+  // below the mouth) up to 1.3 / 1.05 of the nose's height over it and 0.065 more
+  const float noseOver = Length(nose - mouth) + 0.1f * ed;
+  r = Union(r, disc(mouth, 0.1f * ed + std::hypot(1.55f * ed, std::max(1.326f * ed, 1.2381f * noseOver + 0.065f * ed)) +
+                               2.f * px));
+  const Vec2 centre{0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y)};
+  r = Union(r, disc(centre, std::hypot(0.7f * (hi.x - lo.x), 0.35f * (hi.y - lo.y)) + 2.f * px));  // slices
+  const OverlayRect box = Spanning(lo, hi);
+  return Union(r, {box.x0 - 2.f * px, box.y0 - 2.f * px, box.x1 + 2.f * px, box.y1 + 2.f * px});  // brackets
+}
+
 }  // namespace
 
 std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const ReachSettings& s,
@@ -127,10 +152,7 @@ std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const
     const float reach = eyeDistance + 2.f * lw + 2.f * px;
     r = Around(centre, {halfBox.x * 1.7f + reach + 3.4f * th, halfBox.y * 1.5f + reach + 1.4f * th});
   } else if (look == kStyleFeatureHack) {
-    // within the eye distance times (2.4 + 0.3 Zoom + 0.3 Offset) and 4 pixels of the box
-    const float ed = std::max(eyeDistance, 0.001f);
-    const float reach = ed * (2.4f + 0.3f * s.zoom + 0.3f * s.offset) + 4.f * px;
-    r = Around(centre, {halfBox.x + reach, halfBox.y + reach});
+    r = FeatureHackReach(s, lo, hi, e1, e2, at(a.noseMouth + 4 * j), at(a.noseMouth + 4 * j + 2), px);
   } else {
     // the veil: 1.15 widths along the eyes, 1.4 heights across them, about a point 0.08 eye
     // distances from their middle, turned with the eyes

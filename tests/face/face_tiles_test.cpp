@@ -1,6 +1,7 @@
 // The faces each tile of the main pass lists: the bounds of the looks that have them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -27,16 +28,16 @@ void PutFace(face::FaceArrays& a, int j, float x0, float y0, float x1, float y1,
 
 uint32_t Bits(const face::FaceTiles& t, int col, int row) { return uint32_t(t.bits[size_t(row * t.cols + col)]); }
 
-TEST(FaceTiles, FeatureHackListsTheFaceWithinItsBoundAndAPixel) {
+TEST(FaceTiles, ListsTheFaceWithinItsBoundAndAPixel) {
   face::FaceArrays a;
   PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);  // 32 x 36 pixels
   face::ReachSettings s;
   face::FaceTiles t;
-  ASSERT_TRUE(face::FillFaceTiles(face::kStyleFeatureHack, a, s, kPass, t));
+  ASSERT_TRUE(face::FillFaceTiles(face::kStyleMesh, a, s, kPass, t));
   EXPECT_EQ(t.cols, 20);
   EXPECT_EQ(t.rows, 12) << "a partial tile row at the top";
-  // eye distance 0.4 x 32 = 12.8 px; bound 12.8 x (2.4 + 0.21 + 0.3) + 4 = 41.2 px around the box
-  const float left = 128 - 41.2f, right = 160 + 41.2f, bottom = 72 - 41.2f, top = 108 + 41.2f;
+  // Mesh: 1.05 half boxes across, 1.05 x 1.15 up: 16.8 and 21.735 pixels about (144, 90)
+  const float left = 144 - 16.8f, right = 144 + 16.8f, bottom = 90 - 21.735f, top = 90 + 21.735f;
   for (int row = 0; row < t.rows; ++row)
     for (int col = 0; col < t.cols; ++col) {
       const float x0 = col * 16.f, x1 = x0 + 16, y0 = row * 16.f, y1 = y0 + 16;
@@ -46,6 +47,29 @@ TEST(FaceTiles, FeatureHackListsTheFaceWithinItsBoundAndAPixel) {
         EXPECT_EQ(Bits(t, col, row), 1u) << col << ", " << row;
       } else if (clear) {
         EXPECT_EQ(Bits(t, col, row), 0u) << col << ", " << row;
+      }
+    }
+}
+
+// Feature Hack reaches as far as its crops, jaw, slices and dots do: the box and its surroundings,
+// not a wide neighbourhood.
+TEST(FaceTiles, FeatureHackListsItsElementsNotTheNeighbourhood) {
+  face::FaceArrays a;
+  PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);  // 32 x 36 pixels about (144, 90), eye distance 12.8 pixels
+  face::ReachSettings s;
+  s.offset = 3.f, s.zoom = 2.f;
+  face::FaceTiles t;
+  ASSERT_TRUE(face::FillFaceTiles(face::kStyleFeatureHack, a, s, kPass, t));
+  for (int row = 0; row < t.rows; ++row)
+    for (int col = 0; col < t.cols; ++col) {
+      const float x0 = col * 16.f, x1 = x0 + 16, y0 = row * 16.f, y1 = y0 + 16;
+      const bool onBox = x1 >= 128 && x0 <= 160 && y1 >= 72 && y0 <= 108;
+      const float dx = std::max({x0 - 144, 144 - x1, 0.f}), dy = std::max({y0 - 90, 90 - y1, 0.f});
+      if (onBox) {
+        EXPECT_EQ(Bits(t, col, row), 1u) << col << ", " << row;
+      }
+      if (std::max(dx, dy) > 42) {
+        EXPECT_EQ(Bits(t, col, row), 0u) << col << ", " << row << ": too far";
       }
     }
 }

@@ -325,11 +325,17 @@ TEST_F(LooksTest, FaceTilesChangeNoPixel) {
     f.eyes[0] = cx - dx * std::cos(turn), f.eyes[1] = cy - dx * std::sin(turn) * kAspect;
     f.eyes[2] = cx + dx * std::cos(turn), f.eyes[3] = cy + dx * std::sin(turn) * kAspect;
   }
+  // eyes close together in a wide box: the box's own elements (slices, brackets) reach farthest
+  FaceRecord& narrow = faces[12];
+  const float mid = 0.5f * (narrow.box[0] + narrow.box[2]);
+  narrow.eyes[0] = mid - 0.005f, narrow.eyes[2] = mid + 0.005f;
+  // the nose high above the mouth: a tall jaw and the dots far from it
+  faces[13].nm[1] = faces[13].box[3] + 0.05f;
   facetest::gFaces = faces;
   const std::vector<std::pair<const char*, float>> widest = {
       {"Zoom", 2.f},      {"Offset", 3.f},    {"Veil_Width", 4.5f}, {"Veil_Height", 1.5f}, {"Label_Size", 3.f},
       {"Line_Width", 8.f}, {"Text_Zoom", 1.f}, {"Text_Sway", 1.f},   {"Text_Noise", 1.f},   {"Card_Size", 3.f},
-      {"Card_Aspect", 0.4f}, {"Box_Pad", 1.f},    {"Band_Length", 1.5f}};
+      {"Card_Aspect", 0.4f}, {"Box_Pad", 1.f},    {"Band_Length", 1.5f}, {"Slices", 1.f}};
   auto frames = [](int style) {
     std::vector<std::vector<Rgba8>> px;
     for (bool tiles : {false, true, false}) {
@@ -362,7 +368,7 @@ TEST_F(LooksTest, FaceTilesChangeNoPixel) {
   for (auto [name, v] : {std::pair{"Zoom", 0.7f}, {"Offset", 1.f}, {"Veil_Width", 3.2f}, {"Veil_Height", 0.75f},
                          {"Label_Size", 1.f}, {"Line_Width", 2.f}, {"Text_Zoom", 0.3f}, {"Text_Sway", 0.3f},
                          {"Text_Noise", 0.2f}, {"Card_Size", 1.f}, {"Card_Aspect", 0.72f}, {"Box_Pad", 0.25f},
-                         {"Band_Length", 0.3f}})
+                         {"Band_Length", 0.3f}, {"Slices", 0.f}})
     inst_->Set(name, v);
 }
 
