@@ -36,11 +36,20 @@ vec4 styleEyeClone( Frag f )
         vec4 ov = vec4( 0.0 );
         vec2 sampleAt = vec2( 0.0 );
         bool replaced = false;
-        uvec2 clonesHere = cloneBits( i, n );
-        for( int h = 0; h < 2; h++ )
-        for( uint cb = h == 0 ? clonesHere.x : clonesHere.y; cb != 0u; cb &= cb - 1u )
+        // one loop over both halves, 0-19 then 20-39: a loop's body runs at least once
+        for( uvec2 cb = cloneBits( i, n ); cb != uvec2( 0u ); )
         {
-            int k = findLSB( cb ) + 20 * h;
+            int k;
+            if( cb.x != 0u )
+            {
+                k = findLSB( cb.x );
+                cb.x &= cb.x - 1u;
+            }
+            else
+            {
+                k = 20 + findLSB( cb.y );
+                cb.y &= cb.y - 1u;
+            }
             vec4 t = texelFetch( preTex, ivec2( k, i ), 0 );
             vec2 bh = cr * t.z, lp = f.P - t.xy;
             vec2 ext = max( bh + lw, vec2( 16.0, 11.0 ) * f.px * Label_Size );
