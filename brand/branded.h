@@ -82,6 +82,9 @@ class Branded : public Base {
 
   void BrandUnbind() override { overlay_.Unbind(); }
 
+  // The wrapper draws a logo on the screen only at the placements after "With Text".
+  bool ScreenLogoPlaced() const override { return std::lround(this->ParamValue("Logo_Place", 0.f)) >= 2; }
+
   // Fills the brand text lines: by default the lines of the brand text parameter, or of the line
   // sources when there are any. Effects without brand text override it with an empty body.
   virtual void CollectBrandLines(std::vector<std::string>& lines) {

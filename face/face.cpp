@@ -128,7 +128,7 @@ bool Face::DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels
 // Draws with the program of the selected look, without the relighting while Studio 3D is off; on a
 // change of program the SDK's uniforms go to the newly selected one as well.
 void Face::PreRender() {
-  if (looks_.Select(LookOf(ParamValue("Style", float(kDefaultStyle))), Relit(), mainShader_, LookText())) {
+  if (looks_.Select(LookOf(ParamValue("Style", float(kDefaultStyle))), PartsInUse(), mainShader_, LookText())) {
     mainShader_.Use();
     SendStandardAndParamUniforms(mainShader_);
   }
@@ -256,8 +256,8 @@ GLuint Face::DrawCloneTiles(const GLint pass[4], const PassGeometry& geometry) {
 }
 
 LookPrograms::FragmentText Face::LookText() const {
-  return [this](int look, bool relit, bool faceless) {
-    return MainFragmentText(OverlaySource(look, faceless), relit);
+  return [this](int look, LookPrograms::Parts parts, bool faceless) {
+    return MainFragmentText(OverlaySource(look, faceless), parts);
   };
 }
 
@@ -266,7 +266,7 @@ LookPrograms::FragmentText Face::LookText() const {
 // which a software rasteriser otherwise runs at least once for every pixel.
 void Face::DrawMain(const ffglex::ScreenQuad& quad) {
   ffglex::ShaderProgram* faceless =
-      tilesListed_ ? looks_.Faceless(LookOf(ParamValue("Style", float(kDefaultStyle))), Relit(), LookText()) : nullptr;
+      tilesListed_ ? looks_.Faceless(LookOf(ParamValue("Style", float(kDefaultStyle))), PartsInUse(), LookText()) : nullptr;
   if (!faceless) {
     quad.Draw();
     return;

@@ -1,7 +1,7 @@
-// One overlay program per look, each built with only its own drawing path, with and without the
-// frame's relighting. Software rasterisers run both sides of branches they cannot prove uniform, so
-// with the whole dispatch in one program every look would pay for all the others, and every frame
-// for a relighting switched off. The programs are built on first use through the process-wide
+// One overlay program per look, each built with only its own drawing path and only the wrapper's
+// parts the frame uses (relighting, motion reveal, screen logo). Software rasterisers run both sides
+// of branches they cannot prove uniform, so with the whole dispatch in one program every look would
+// pay for all the others, and every frame for parts switched off. The programs are built on first use through the process-wide
 // program cache, so instances on one context share them; a look whose program fails to build keeps
 // drawing with the full program. Each look also has a faceless program: the same drawing where no
 // face reaches, its loops over faces gone, for the parts of the pass no face can touch.
@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "fx_base.h"
 #include "shader_program.h"
 
 namespace face {
@@ -20,19 +21,20 @@ int LookOf(float style);
 
 class LookPrograms {
  public:
-  // Puts the program of `look`, relit or not, into `main` (the full program goes back into its
-  // slot), building it with fragmentText(look, relit) on first use. Returns true when `main` now
+  using Parts = fx::MainParts;
+  using FragmentText = std::function<std::string(int look, Parts parts, bool faceless)>;
+  // Puts the program of `look` with `parts` into `main` (the full program goes back into its slot),
+  // building it with fragmentText(look, parts, false) on first use. Returns true when `main` now
   // holds a different program.
-  using FragmentText = std::function<std::string(int look, bool relit, bool faceless)>;
-  bool Select(int look, bool relit, ffglex::ShaderProgram& main, const FragmentText& fragmentText);
-  // The faceless program of `look`, relit or not, built on first use; nullptr when it fails to build.
-  ffglex::ShaderProgram* Faceless(int look, bool relit, const FragmentText& fragmentText);
+  bool Select(int look, Parts parts, ffglex::ShaderProgram& main, const FragmentText& fragmentText);
+  // The faceless program of `look` with `parts`, built on first use; nullptr when it fails to build.
+  ffglex::ShaderProgram* Faceless(int look, Parts parts, const FragmentText& fragmentText);
   // Releases every program held here, including the full program while a look's program is out in
   // main (the caller releases main itself).
   void Release();
 
  private:
-  static constexpr int kSlots = 2 * kLookCount;  // look * 2 + relit
+  static constexpr int kSlots = fx::kMainPartSets * kLookCount;  // look * sets + parts
   ffglex::ShaderProgram slots_[kSlots], faceless_[kSlots];
   bool failed_[kSlots] = {}, facelessFailed_[kSlots] = {};
   int active_ = -1;  // the slot whose program is in main; it holds the full program meanwhile

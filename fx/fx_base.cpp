@@ -63,12 +63,20 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool make3D, int def
   if (state_) stateSource_ = AssembleStateSource(fragmentSource);
 }
 
-std::string FXBase::MainFragmentText(const std::string& effectSource, bool relight) const {
+std::string FXBase::MainFragmentText(const std::string& effectSource, MainParts parts) const {
   return ffglqs::AssembleFragmentProgram(
-      GetParams(), AssembleMainSource(effectSource, {genericInertia_, make3D_ && relight, motionReveal_, brand_}));
+      GetParams(), AssembleMainSource(effectSource, {genericInertia_, make3D_ && parts.relight,
+                                                     motionReveal_ && parts.reveal, brand_ && parts.screenLogo}));
 }
 
-bool FXBase::Relit() const { return make3D_ && ParamValue("Studio_3D", 0.f) > 0.001f; }
+// The same tests as the wrapper's, on the same values.
+MainParts FXBase::PartsInUse() const {
+  MainParts parts;
+  parts.relight = make3D_ && ParamValue("Studio_3D", 0.f) > 0.001f;
+  parts.reveal = motionReveal_ && ParamValue("Motion_Mode", 0.f) > 0.5f && ParamValue("Motion", 0.f) > 0.001f;
+  parts.screenLogo = brand_ && ScreenLogoPlaced();
+  return parts;
+}
 
 namespace {
 std::string_view PassShader(const char* name) { return shaders::file(name); }

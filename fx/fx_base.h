@@ -16,6 +16,15 @@
 
 namespace fx {
 
+// The main program's wrapper parts that can be switched off: the relighting (Studio 3D above zero),
+// the motion reveal ("Motion" mode with Motion above zero) and the screen logo (a logo placed on the
+// screen).
+struct MainParts {
+  bool relight = true, reveal = true, screenLogo = true;
+  int Index() const { return (relight ? 1 : 0) | (reveal ? 2 : 0) | (screenLogo ? 4 : 0); }
+};
+inline constexpr int kMainPartSets = 8;
+
 class FXBase : public ffglqs::Effect {
  public:
   FXBase();
@@ -49,12 +58,13 @@ class FXBase : public ffglqs::Effect {
   bool HasParam(const std::string& name) const { return FindParam(name) != nullptr; }
 
   // The complete main-program fragment text for another version of the effect's source, wrapped
-  // exactly as SetupEffect wrapped the original (for effects that build variants of their program);
-  // without the relighting when `relight` is false.
-  std::string MainFragmentText(const std::string& effectSource, bool relight = true) const;
-  // Whether this frame's picture is relit (Studio 3D above zero): a program built without the
-  // relighting draws the same picture while it is not.
-  bool Relit() const;
+  // exactly as SetupEffect wrapped the original (for effects that build variants of their program),
+  // with only the switchable parts in `parts`.
+  std::string MainFragmentText(const std::string& effectSource, MainParts parts = {}) const;
+  // The parts this frame's picture uses: a program built with only those draws the same picture.
+  MainParts PartsInUse() const;
+  // Whether a logo may be placed on the screen (the brand layer says where it is placed).
+  virtual bool ScreenLogoPlaced() const { return brand_; }
   // The pre pass's output of this frame (0 when there is none).
   GLuint PreTexture() const { return preTarget_.Present() ? preTarget_.texture : 0; }
 
