@@ -125,7 +125,7 @@ bool Face::DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels
   return true;
 }
 
-// Draws with the program of the selected look, without the relighting while Studio 3D is off; on a
+// Draws with the program of the selected look, built with only the wrapper's parts in use; on a
 // change of program the SDK's uniforms go to the newly selected one as well.
 void Face::PreRender() {
   if (looks_.Select(LookOf(ParamValue("Style", float(kDefaultStyle))), PartsInUse(), mainShader_, LookText())) {
@@ -265,8 +265,8 @@ LookPrograms::FragmentText Face::LookText() const {
 // program the others, given the same uniforms: a pixel no face reaches skips the loops over faces,
 // which a software rasteriser otherwise runs at least once for every pixel.
 void Face::DrawMain(const ffglex::ScreenQuad& quad) {
-  ffglex::ShaderProgram* faceless =
-      tilesListed_ ? looks_.Faceless(LookOf(ParamValue("Style", float(kDefaultStyle))), PartsInUse(), LookText()) : nullptr;
+  const int look = LookOf(ParamValue("Style", float(kDefaultStyle)));
+  ffglex::ShaderProgram* faceless = tilesListed_ ? looks_.Faceless(look, PartsInUse(), LookText()) : nullptr;
   if (!faceless) {
     quad.Draw();
     return;

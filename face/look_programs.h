@@ -1,10 +1,11 @@
 // One overlay program per look, each built with only its own drawing path and only the wrapper's
-// parts the frame uses (relighting, motion reveal, screen logo). Software rasterisers run both sides
-// of branches they cannot prove uniform, so with the whole dispatch in one program every look would
-// pay for all the others, and every frame for parts switched off. The programs are built on first use through the process-wide
-// program cache, so instances on one context share them; a look whose program fails to build keeps
-// drawing with the full program. Each look also has a faceless program: the same drawing where no
-// face reaches, its loops over faces gone, for the parts of the pass no face can touch.
+// parts the frame uses (relighting, motion reveal, screen logo). Software rasterisers run both
+// sides of branches they cannot prove uniform, so with the whole dispatch in one program every look
+// would pay for all the others, and every frame for parts switched off. The programs are built on
+// first use through the process-wide program cache, so instances on one context share them; a look
+// whose program fails to build keeps drawing with the full program. Each look also has a faceless
+// program: the same drawing where no face reaches, its loops over faces gone, for the parts of the
+// pass no face can touch.
 #pragma once
 #include <functional>
 #include <string>

@@ -4,7 +4,10 @@
 const vec3 MEASURE_BLUE = vec3( 0.25, 0.4, 0.95 );
 
 // The dice of quad k of slot i in this layout.
-vec3 measureDice( int k, int i, float layoutStep ) { return hash32( vec2( float( k ), float( i ) + 0.1 * layoutStep ) ); }
+vec3 measureDice( int k, int i, float layoutStep )
+{
+    return hash32( vec2( float( k ), float( i ) + 0.1 * layoutStep ) );
+}
 
 vec4 styleMeasure( Frag f )
 {
