@@ -125,10 +125,10 @@ bool Face::DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels
   return true;
 }
 
-// Draws with the program of the selected look, built with only the wrapper's parts in use; on a
+// Draws with the program of the selected look, built with only the wrapper's switches in use; on a
 // change of program the SDK's uniforms go to the newly selected one as well.
 void Face::PreRender() {
-  if (looks_.Select(LookOf(ParamValue("Style", float(kDefaultStyle))), PartsInUse(), mainShader_, LookText())) {
+  if (looks_.Select(LookOf(ParamValue("Style", float(kDefaultStyle))), SwitchesInUse(), mainShader_, LookText())) {
     mainShader_.Use();
     SendStandardAndParamUniforms(mainShader_);
   }
@@ -256,8 +256,8 @@ GLuint Face::DrawCloneTiles(const GLint pass[4], const PassGeometry& geometry) {
 }
 
 LookPrograms::FragmentText Face::LookText() const {
-  return [this](int look, LookPrograms::Parts parts, bool faceless) {
-    return MainFragmentText(OverlaySource(look, faceless), parts);
+  return [this](int look, LookPrograms::Switches switches, bool faceless) {
+    return MainFragmentText(OverlaySource(look, faceless), switches);
   };
 }
 
@@ -266,7 +266,7 @@ LookPrograms::FragmentText Face::LookText() const {
 // which a software rasteriser otherwise runs at least once for every pixel.
 void Face::DrawMain(const ffglex::ScreenQuad& quad) {
   const int look = LookOf(ParamValue("Style", float(kDefaultStyle)));
-  ffglex::ShaderProgram* faceless = tilesListed_ ? looks_.Faceless(look, PartsInUse(), LookText()) : nullptr;
+  ffglex::ShaderProgram* faceless = tilesListed_ ? looks_.Faceless(look, SwitchesInUse(), LookText()) : nullptr;
   if (!faceless) {
     quad.Draw();
     return;

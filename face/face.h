@@ -49,7 +49,7 @@ class Face : public brand::Branded<fx::FXBase> {
 
  private:
   int OptionValue(const char* name) const;
-  // The text of a look's program: with the wrapper's parts given, faceless or not.
+  // The text of a look's program: with the wrapper's switches given, faceless or not.
   LookPrograms::FragmentText LookText() const;
   // Builds this frame's labels; true when they were drawn into the atlas (bound to unit 7).
   bool DrawLabels(FaceArrays& arrays, const std::vector<std::string>& labels);

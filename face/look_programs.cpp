@@ -12,14 +12,14 @@ int LookOf(float style) {
 }
 
 namespace {
-int SlotOf(int look, LookPrograms::Parts parts) { return fx::kMainPartSets * look + parts.Index(); }
+int SlotOf(int look, LookPrograms::Switches switches) { return fx::kMainSwitchSets * look + switches.Index(); }
 }  // namespace
 
-bool LookPrograms::Select(int look, Parts parts, ffglex::ShaderProgram& main, const FragmentText& fragmentText) {
-  const int slot = SlotOf(look, parts);
+bool LookPrograms::Select(int look, Switches switches, ffglex::ShaderProgram& main, const FragmentText& fragmentText) {
+  const int slot = SlotOf(look, switches);
   if (slot == active_) return false;
   if (!slots_[slot].IsReady() && !failed_[slot])
-    failed_[slot] = !slots_[slot].Compile(ffglqs::EffectVertexShader(), fragmentText(look, parts, false));
+    failed_[slot] = !slots_[slot].Compile(ffglqs::EffectVertexShader(), fragmentText(look, switches, false));
   if (failed_[slot] && active_ < 0) return false;
   if (active_ >= 0) main.Swap(slots_[active_]);  // the full program back into main
   active_ = -1;
@@ -30,11 +30,11 @@ bool LookPrograms::Select(int look, Parts parts, ffglex::ShaderProgram& main, co
   return true;
 }
 
-ffglex::ShaderProgram* LookPrograms::Faceless(int look, Parts parts, const FragmentText& fragmentText) {
-  const int slot = SlotOf(look, parts);
+ffglex::ShaderProgram* LookPrograms::Faceless(int look, Switches switches, const FragmentText& fragmentText) {
+  const int slot = SlotOf(look, switches);
   ffglex::ShaderProgram& program = faceless_[slot];
   if (!program.IsReady() && !facelessFailed_[slot])
-    facelessFailed_[slot] = !program.Compile(ffglqs::EffectVertexShader(), fragmentText(look, parts, true));
+    facelessFailed_[slot] = !program.Compile(ffglqs::EffectVertexShader(), fragmentText(look, switches, true));
   return program.IsReady() ? &program : nullptr;
 }
 

@@ -63,19 +63,19 @@ void FXBase::SetupEffect(const std::string& fragmentSource, bool make3D, int def
   if (state_) stateSource_ = AssembleStateSource(fragmentSource);
 }
 
-std::string FXBase::MainFragmentText(const std::string& effectSource, MainParts parts) const {
+std::string FXBase::MainFragmentText(const std::string& effectSource, MainSwitches switches) const {
   return ffglqs::AssembleFragmentProgram(
-      GetParams(), AssembleMainSource(effectSource, {genericInertia_, make3D_ && parts.relight,
-                                                     motionReveal_ && parts.reveal, brand_ && parts.screenLogo}));
+      GetParams(), AssembleMainSource(effectSource, {genericInertia_, make3D_ && switches.relight,
+                                                     motionReveal_ && switches.reveal, brand_ && switches.screenLogo}));
 }
 
 // The same tests as the wrapper's, on the same values.
-MainParts FXBase::PartsInUse() const {
-  MainParts parts;
-  parts.relight = make3D_ && ParamValue("Studio_3D", 0.f) > 0.001f;
-  parts.reveal = motionReveal_ && ParamValue("Motion_Mode", 0.f) > 0.5f && ParamValue("Motion", 0.f) > 0.001f;
-  parts.screenLogo = brand_ && ScreenLogoPlaced();
-  return parts;
+MainSwitches FXBase::SwitchesInUse() const {
+  MainSwitches switches;
+  switches.relight = make3D_ && ParamValue("Studio_3D", 0.f) > 0.001f;
+  switches.reveal = motionReveal_ && ParamValue("Motion_Mode", 0.f) > 0.5f && ParamValue("Motion", 0.f) > 0.001f;
+  switches.screenLogo = brand_ && ScreenLogoPlaced();
+  return switches;
 }
 
 namespace {

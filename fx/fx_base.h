@@ -16,14 +16,13 @@
 
 namespace fx {
 
-// The main program's wrapper parts that can be switched off: the relighting (Studio 3D above zero),
-// the motion reveal ("Motion" mode with Motion above zero) and the screen logo (a logo placed on the
-// screen).
-struct MainParts {
+// The main program's wrapper switches: the relighting (Studio 3D above zero), the motion reveal
+// ("Motion" mode with Motion above zero) and the screen logo (a logo placed on the screen).
+struct MainSwitches {
   bool relight = true, reveal = true, screenLogo = true;
   int Index() const { return (relight ? 1 : 0) | (reveal ? 2 : 0) | (screenLogo ? 4 : 0); }
 };
-inline constexpr int kMainPartSets = 8;
+inline constexpr int kMainSwitchSets = 8;
 
 class FXBase : public ffglqs::Effect {
  public:
@@ -59,10 +58,10 @@ class FXBase : public ffglqs::Effect {
 
   // The complete main-program fragment text for another version of the effect's source, wrapped
   // exactly as SetupEffect wrapped the original (for effects that build variants of their program),
-  // with only the switchable parts in `parts`.
-  std::string MainFragmentText(const std::string& effectSource, MainParts parts = {}) const;
-  // The parts this frame's picture uses: a program built with only those draws the same picture.
-  MainParts PartsInUse() const;
+  // with only the pieces `switches` turns on.
+  std::string MainFragmentText(const std::string& effectSource, MainSwitches switches = {}) const;
+  // The switches this frame's picture needs: a program built with only those draws the same picture.
+  MainSwitches SwitchesInUse() const;
   // Whether a logo may be placed on the screen (the brand layer says where it is placed).
   virtual bool ScreenLogoPlaced() const { return brand_; }
   // The pre pass's output of this frame (0 when there is none).

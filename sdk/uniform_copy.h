@@ -1,5 +1,5 @@
 // Gives one program the uniform values another holds, for programs built from variants of one
-// source that draw parts of the same pass.
+// source that draw different tiles of the same pass.
 #pragma once
 #include "gl.h"
 
