@@ -34,7 +34,8 @@ if [ "$mode" = asan ]; then
   run_with=(-DCMAKE_CROSSCOMPILING_EMULATOR="env;LD_PRELOAD=$preload")
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${run_with[@]}" \
+# The sanitizers bring their own runtimes: the shared C++ runtime is kept (GLINTMASK_STATIC_RUNTIME).
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLINTMASK_STATIC_RUNTIME=OFF "${launcher[@]}" "${run_with[@]}" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
 

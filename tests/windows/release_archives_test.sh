@@ -38,6 +38,9 @@ listed=$("$linux/glintmask-run" "$linux/glintmask.so" --list-params | sed -n 1p)
 "$linux/glintmask-run" "$linux/glintmask.so" --pattern bars --size 64x36 --output "$work/linux.png" --quiet
 [ -s "$work/linux.png" ] || { echo "FAIL: no frame from the Linux archive"; exit 1; }
 
+# What the archive's Linux binaries need of the machine they are unpacked on.
+bash "$src/tests/release/linux_binaries_test.sh" "$linux/glintmask.so" "$linux/glintmask-run"
+
 # Windows: the archive's host under Wine loads the archive's DLL.
 win=$work/windows/glintmask-$version-windows-x64
 listed=$("$wine" "$win/glintmask-run.exe" "$win/glintmask.dll" --list-params 2>/dev/null | sed -n 1p | tr -d '\r')
