@@ -133,10 +133,11 @@ void LogoState::ReportFailure() {
   }
   if (path_ == reported_) return;
   reported_ = path_;
-  ffglqs::LogToHost(stamp_ == 0 ? "Glintmask: logo file \"" + path_ + "\" does not exist or cannot be reached"
-                                : "Glintmask: logo file \"" + path_ +
-                                      "\" cannot be read as a picture (PNG, JPEG, BMP, GIF or TGA, under 64 MiB "
-                                      "and 16384 pixels a side)");
+  ffglqs::LogToHost(
+      stamp_ == 0 ? ffglqs::LineWithName("Glintmask: logo file \"", path_, "\" does not exist or cannot be reached")
+                  : ffglqs::LineWithName("Glintmask: logo file \"", path_,
+                                         "\" cannot be read as a picture (PNG, JPEG, BMP, GIF or TGA; under 64 MiB, "
+                                         "64 megapixels and 16384 pixels a side)"));
 }
 
 void LogoState::Release() {

@@ -174,7 +174,7 @@ void PerfRecord::WriteLine(const std::string& text) {
   }
   if (path == reported_) return;
   reported_ = path;
-  ffglqs::LogToHost("Glintmask: cannot write the performance log \"" + path + "\"");
+  ffglqs::LogToHost(ffglqs::LineWithName("Glintmask: cannot write the performance log \"", path, "\""));
 }
 
 void PerfRecord::Release() {

@@ -365,6 +365,29 @@ TEST_F(RunnerTest, TheFaceEffectTellsTheHostsLogWhatItCannotDo) {
   }
 }
 
+// A file name is logged as a host can show it: one line, printable, shortened in the middle, within
+// the line bound, however long it is and whatever bytes it holds.
+TEST_F(RunnerTest, HostileLogoNamesReachTheHostsLogBoundedAndPrintable) {
+  const std::string name = dir_ + std::string(1500, 'n') + "\n\x1B[2J\xFF\xC0\xAF" + std::string(2500, 'm') + "/tail.png";
+  RunResult r = run({GLINTMASK_PLUGIN_PATH, "--pattern", "gray", "--size", "32x18", "--frames", "2", "--set",
+                     "Logo=" + name, "--output", dir_ + "hostile_%d.png"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string prefix = "plug-in log: ";
+  std::vector<std::string> told;
+  for (const std::string& l : lines(r.err))
+    if (l.rfind(prefix, 0) == 0) told.push_back(l.substr(prefix.size()));
+  ASSERT_EQ(told.size(), 1u) << r.err;
+  const std::string& line = told[0];
+  EXPECT_LE(line.size(), 300u);
+  EXPECT_EQ(line.rfind("Glintmask: logo file \"" + dir_.substr(0, 20), 0), 0u) << line;
+  EXPECT_NE(line.find("mmm/tail.png\" does not exist or cannot be reached"), std::string::npos) << line;
+  EXPECT_NE(line.find("\xE2\x80\xA6"), std::string::npos) << "the middle gives way to an ellipsis: " << line;
+  for (unsigned char c : line) {
+    EXPECT_GE(c, 0x20) << "a control character reached the log: " << line;
+    EXPECT_TRUE(c != 0xFF && c != 0xC0 && c != 0x7F) << "an invalid byte reached the log: " << line;
+  }
+}
+
 // The face effect's grain and fades follow its clock: two renders of the same frames repeat bit for bit.
 TEST_F(RunnerTest, TheFaceEffectRendersRepeatExactly) {
   std::vector<std::string> files[2];
