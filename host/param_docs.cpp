@@ -167,21 +167,24 @@ std::string ParametersMarkdown(const ffglqs::Plugin& plugin) {
       "Every parameter of the plug-in, in the order hosts list them, under the name the host shows.\n"
       "Made by `build/host/glintmask-param-docs > docs/parameters.md` from the plug-in's own parameter list\n"
       "and the descriptions in `host/param_docs.cpp`; a test fails when the two drift apart.\n"
-      "\"Styles\" names the looks the parameter changes.\n";
+      "\"Styles\" names the looks the parameter changes. \"Index\" is the parameter's number as hosts and the\n"
+      "FFGL interface count it, from 0; \"Name\" is the name hosts show when they do not ask for display names\n"
+      "(and the name `glintmask-run --set` takes).\n";
   std::string group = "\x01";
   for (size_t i = 0; i < plugin.GetParamCount(); ++i) {
     const ffglqs::Param& p = *plugin.GetParam(i);
     const bool starts_run = p.GetGroup() != group || (p.GetGroup().empty() && p.GetName() == "Motion_Mode");
     if (starts_run) {
       group = p.GetGroup();
-      md += "\n## " + SectionTitle(p) + "\n\n| # | Parameter | Kind | Default | Range or entries | Styles | What it does |\n"
-            "|---|---|---|---|---|---|---|\n";
+      md += "\n## " + SectionTitle(p) +
+            "\n\n| Index | Parameter | Name | Kind | Default | Range or entries | Styles | What it does |\n"
+            "|---|---|---|---|---|---|---|---|\n";
     }
     const ParamDoc* doc = FindParamDoc(p.GetName());
     const std::string shown = p.GetDisplayName().empty() ? p.GetName() : p.GetDisplayName();
-    md += "| " + std::to_string(i + 1) + " | " + Cell(shown) + " | " + KindOf(p) + " | " + Cell(DefaultOf(p)) + " | " +
-          Cell(RangeOf(p)) + " | " + Cell(doc ? doc->styles : "?") + " | " + Cell(doc ? doc->text : "(no description)") +
-          " |\n";
+    md += "| " + std::to_string(i) + " | " + Cell(shown) + " | `" + p.GetName() + "` | " + KindOf(p) + " | " +
+          Cell(DefaultOf(p)) + " | " + Cell(RangeOf(p)) + " | " + Cell(doc ? doc->styles : "?") + " | " +
+          Cell(doc ? doc->text : "(no description)") + " |\n";
   }
   return md;
 }

@@ -44,4 +44,14 @@ TEST(ParamDocsTest, ThePageIsTheGeneratedOne) {
       << "docs/parameters.md is out of date: build/host/glintmask-param-docs > docs/parameters.md";
 }
 
+// Hosts number parameters from 0 and show the internal name when they do not ask for display names:
+// the page gives both.
+TEST(ParamDocsTest, RowsGiveTheHostsIndexAndTheInternalName) {
+  const auto prototype = Prototype();
+  const std::string page = host::ParametersMarkdown(*prototype);
+  for (const char* row : {"| 0 | Style | `Style` | option |", "| 3 | Face Pop | `Face_Pop` | number |",
+                          "| 37 | Background | `Background` | number |"})
+    EXPECT_NE(page.find(row), std::string::npos) << row;
+}
+
 }  // namespace
