@@ -32,21 +32,6 @@ std::string seconds_text(double s) {
   return buf;
 }
 
-// Frames the segment should yield, from what the container says; -1 when unknown.
-long expected_frames(const MediaInfo& info, Rational rate, bool own_rate, const Segment& segment) {
-  long n = -1;
-  const double duration = info.video_duration > 0 ? info.video_duration : info.duration;
-  if (own_rate && segment.start <= 0 && segment.duration < 0 && info.frames > 0) {
-    n = info.frames;
-  } else if (duration > 0) {
-    double seconds = duration - segment.start;
-    if (segment.duration >= 0) seconds = std::min(seconds, segment.duration);
-    n = long(std::ceil(std::max(0.0, seconds) * rate.value() - 1e-6));
-  }
-  if (segment.frames >= 0) n = n < 0 ? segment.frames : std::min(n, segment.frames);
-  return n;
-}
-
 }  // namespace
 
 bool VideoSource::open(const MediaInput& input, Rational rate, const Segment& segment, std::string& error) {
@@ -109,9 +94,9 @@ FrameSource::Next VideoSource::next(Image& frame) {
     return Next::failed;
   }
   // A damaged or truncated input decodes "successfully" with errors on the way and fewer frames than
-  // announced. A frame or 1 % short is rounding of durations and rates, not damage.
+  // announced.
   decoder_messages_ = plain_names(decoder_.last_message(), name_);
-  ended_early_ = total_ > 0 && served_ < total_ - std::max(1L, total_ / 100);
+  ended_early_ = ::ended_early(served_, total_);
   return Next::end;
 }
 

@@ -181,6 +181,24 @@ MediaInfo parse_probe(std::string_view text) {
   return info;
 }
 
+long expected_frames(const MediaInfo& info, Rational rate, bool own_rate, const Segment& segment) {
+  long n = -1;
+  const double duration = info.video_duration > 0 ? info.video_duration : info.duration;
+  if (own_rate && segment.start <= 0 && segment.duration < 0 && info.frames > 0) {
+    n = info.frames;
+  } else if (duration > 0) {
+    double seconds = duration - segment.start;
+    if (segment.duration >= 0) seconds = std::min(seconds, segment.duration);
+    n = long(std::ceil(std::max(0.0, seconds) * rate.value() - 1e-6));
+  }
+  if (segment.frames >= 0) n = n < 0 ? segment.frames : std::min(n, segment.frames);
+  return n;
+}
+
+bool ended_early(long served, long announced) {
+  return announced > 0 && served < announced - std::max(1L, announced / 100);
+}
+
 MediaInput classify_input(const std::string& name) {
   MediaInput in;
   in.name = name;

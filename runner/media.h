@@ -60,6 +60,15 @@ struct Segment {
   long frames = -1;      // at most this many frames; -1 = all
 };
 
+// Frames a segment of the input should yield at `rate`, from what the probe found: the stream's own
+// frame count when the whole input is decoded at its own rate (`own_rate`), else the stream's (or
+// the container's) duration times the rate; -1 when unknown.
+long expected_frames(const MediaInfo& info, Rational rate, bool own_rate, const Segment& segment);
+
+// Whether `served` frames of `announced` (-1 or 0: unknown) mean that the input ended early: more than
+// a frame and more than 1 % short. Up to that is rounding of durations and rates, not damage.
+bool ended_early(long served, long announced);
+
 // ffmpeg decoding the first video stream at a constant `rate` to raw RGBA on its standard output.
 std::vector<std::string> decoder_arguments(const std::string& ffmpeg, const MediaInput& in, Rational sequence_rate,
                                            Rational rate, const Segment& segment);

@@ -84,6 +84,53 @@ TEST(MediaTest, ProbeReportsTheFirstVideoStreamAsDecoded) {
   EXPECT_FALSE(parse_probe("").has_video);
 }
 
+// A video input is cut short when it yields more than a frame and more than 1 % fewer frames than
+// announced, whether the stream counts its frames or only the container's duration tells them.
+TEST(MediaTest, AnInputEndsEarlyJustPastAFrameAndOnePercentShort) {
+  const auto by_stream = [](long frames) {
+    return "[STREAM]\ncodec_type=video\nwidth=64\nheight=48\nr_frame_rate=25/1\navg_frame_rate=25/1\nnb_frames=" +
+           std::to_string(frames) + "\nduration=N/A\n[/STREAM]\n[FORMAT]\nduration=N/A\n[/FORMAT]\n";
+  };
+  const auto by_container = [](const char* seconds) {
+    return "[STREAM]\ncodec_type=video\nwidth=64\nheight=48\nr_frame_rate=25/1\navg_frame_rate=25/1\n"
+           "nb_frames=N/A\nduration=N/A\n[/STREAM]\n[FORMAT]\nduration=" +
+           std::string(seconds) + "\n[/FORMAT]\n";
+  };
+  struct Case {
+    const char* what;
+    std::string report;
+    long announced, served;
+    bool early;
+  };
+  const Case cases[] = {
+      {"stream, all there", by_stream(20), 20, 20, false},
+      {"stream, exactly a frame short", by_stream(20), 20, 19, false},
+      {"stream, two frames short", by_stream(20), 20, 18, true},
+      {"stream, exactly 1 % short", by_stream(300), 300, 297, false},
+      {"stream, just over 1 % short", by_stream(300), 300, 296, true},
+      {"stream, more than announced", by_stream(300), 300, 301, false},
+      {"container, exactly a frame short", by_container("2.0"), 50, 49, false},
+      {"container, two frames short", by_container("2.0"), 50, 48, true},
+      {"container, exactly 1 % short", by_container("40.000000"), 1000, 990, false},
+      {"container, just over 1 % short", by_container("40.000000"), 1000, 989, true},
+      {"container, 1 % of 250 rounds down to 2", by_container("10.0"), 250, 248, false},
+      {"container, 3 of 250 short", by_container("10.0"), 250, 247, true},
+      {"nothing announced", by_container("N/A"), -1, 1, false},
+  };
+  for (const Case& c : cases) {
+    const MediaInfo info = parse_probe(c.report);
+    const long announced = expected_frames(info, info.rate, true, Segment{});
+    EXPECT_EQ(announced, c.announced) << c.what;
+    EXPECT_EQ(ended_early(c.served, announced), c.early) << c.what;
+  }
+  // A segment counts the frames of its own part: 4 s from 1 s on, of a 10 s input at 25 fps.
+  const MediaInfo ten_seconds = parse_probe(by_container("10.0"));
+  const long part = expected_frames(ten_seconds, ten_seconds.rate, true, Segment{1.0, 4.0, -1});
+  EXPECT_EQ(part, 100);
+  EXPECT_FALSE(ended_early(99, part));
+  EXPECT_TRUE(ended_early(98, part));
+}
+
 TEST(MediaTest, InputsAndOutputsAreClassifiedByName) {
   struct Case {
     const char* name;
