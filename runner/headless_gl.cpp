@@ -1,10 +1,15 @@
 #include "headless_gl.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <GL/glew.h>
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
@@ -56,10 +61,44 @@ void HeadlessGL::release_current() const {
   if (display_) eglMakeCurrent(static_cast<EGLDisplay>(display_), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
+namespace {
+
+// Our GLEW is linked in. A plug-in linked to the system's shared GLEW that leaves initialising it to
+// its host (as plug-ins built with the FFGL SDK may) finds that one initialised too: every shared GLEW
+// the process has loaded (in a plug-in's own scope too) is initialised.
+void initialise_shared_glew() {
+  std::vector<std::string> loaded;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        const size_t slash = name.find_last_of('/');
+        if (name.compare(slash == std::string::npos ? 0 : slash + 1, 10, "libGLEW.so") == 0)
+          static_cast<std::vector<std::string>*>(data)->push_back(name);
+        return 0;
+      },
+      &loaded);
+  for (const std::string& name : loaded) {
+    void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!library) continue;
+    using GlewInit = GLenum (*)();
+    auto init = reinterpret_cast<GlewInit>(dlsym(library, "glewInit"));
+    auto* experimental = static_cast<GLboolean*>(dlsym(library, "glewExperimental"));
+    if (init) {
+      if (experimental) *experimental = GL_TRUE;
+      init();
+      for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
+    }
+    dlclose(library);  // the plug-in that loaded it keeps it
+  }
+}
+
+}  // namespace
+
 bool load_gl_entry_points() {
   glewExperimental = GL_TRUE;
   // Under EGL glewInit loads the GL entry points, then reports that there is no GLX display.
   GLenum err = glewInit();
   glGetError();  // GLEW's extension probing may leave GL_INVALID_ENUM on core contexts
+  initialise_shared_glew();
   return (err == GLEW_OK || err == GLEW_ERROR_NO_GLX_DISPLAY) && glCreateProgram && glGenFramebuffers && glFenceSync;
 }

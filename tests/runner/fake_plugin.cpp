@@ -127,14 +127,6 @@ void copy_string(const GetStringStruct* s, const char* text) {  // no terminatin
 }
 
 FFMixed instantiate(const FFGLViewportStruct* vp) {
-  // Like any plug-in, this one loads its own GL entry points: GLEW is linked into each module, so the
-  // host's are not ours. Under EGL glewInit loads them and then reports that there is no GLX display,
-  // and its extension probing leaves GL_INVALID_ENUM on a core context.
-  if (!glCreateShader) {
-    glewExperimental = GL_TRUE;
-    glewInit();
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
-  }
   if (!glCreateShader) {
     std::printf("fake: GL entry points are not loaded\n");
     return fail_pointer();
