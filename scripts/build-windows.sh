@@ -6,6 +6,7 @@
 # Needs the MinGW-w64 compiler (GLINTMASK_WINDOWS=1 scripts/setup.sh installs it) and the native
 # build in build/, whose embedding tool runs at build time (configured and built here when missing).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 

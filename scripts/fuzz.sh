@@ -8,6 +8,7 @@
 #        GLINTMASK_FUZZ_RUNS=N scripts/fuzz.sh   (N inputs per target from a fixed seed and a fresh
 #        corpus, as the test command runs it)
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 seconds=${1:-60}

@@ -6,6 +6,7 @@
 #   scripts/looks.sh --runner   each frame through glintmask-run and the effect's own detection
 #                               pipeline (synchronous detection), as a host shows it
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/setup.sh"
 cd "$here"

@@ -5,6 +5,7 @@
 # LICENSE, THIRD_PARTY_NOTICES, CHANGELOG.md, INSTALL.md and docs/parameters.md. File times, owners
 # and order are fixed, so the same builds give the same bytes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 [ $# -eq 3 ] || { echo "usage: scripts/make_archives.sh NATIVE_BUILD WINDOWS_BUILD OUT_DIR" >&2; exit 2; }
 native=$(cd "$1" && pwd) windows=$(cd "$2" && pwd)

@@ -5,6 +5,7 @@
 # Installs what is missing (the Windows cross-compiler too), builds both, then packs them
 # (scripts/make_archives.sh). The archives repeat byte for byte from the same builds.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 GLINTMASK_WINDOWS=1 scripts/setup.sh

@@ -4,6 +4,7 @@
 #   out/sample.png  the astronaut photograph in the Surveillance look (box, brackets, hex tag)
 #   out/crowd.png   messi5.jpg in the Crowd Color look, faces named from the Names list
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/setup.sh"
 cd "$here"

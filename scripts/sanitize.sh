@@ -7,6 +7,7 @@
 #   Without targets every test is built and run; with targets only those (a test's name is its
 #   target's name, see tests/CMakeLists.txt).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 

@@ -3,6 +3,7 @@
 # Idempotent: apt-get runs only when a package is missing, npm only when the lock changed,
 # test photos are fetched once into .cache/.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 

@@ -4,6 +4,7 @@
 # against the native one (parameter listing, rendered frames, GL state checks).
 # Needs a native build in build/ (scripts/setup.sh) and GLINTMASK_WINDOWS=1 scripts/setup.sh's packages.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 start=$(date +%s)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and every test. CI runs exactly this (.ci/run).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/setup.sh"
 cd "$here"

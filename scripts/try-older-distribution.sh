@@ -7,12 +7,7 @@
 # check to run by hand before a release, not part of the test command.
 # Usage: scripts/try-older-distribution.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
-case "${1:-}" in
-  -h | --help)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
-    exit 0
-    ;;
-esac
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 build=${1:-build}

@@ -3,6 +3,7 @@
 # (tests/face/golden/frames/*.png) from the current build, on purpose: run it after changing a look
 # or the framework, look at the pictures, and commit them with the change.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 cmake --build build -j2 --target face_looks_test
