@@ -13,11 +13,23 @@ std::string output_problem(const std::string& output, const std::string& input) 
 }
 
 bool PngSink::write(Image& frame) {
+  if (last_only_) {
+    std::swap(last_, frame);
+    return true;
+  }
   unpremultiply(frame);
   const std::string file = frame_file_name(output_, ++written_, int(frames_));
   if (write_png(file, frame)) return true;
   error_ = "cannot write " + file;
   return false;
+}
+
+bool PngSink::finish() {
+  if (!last_only_ || last_.rgba.empty()) return error_.empty();
+  unpremultiply(last_);
+  if (!write_png(output_, last_)) error_ = "cannot write " + output_;
+  last_ = Image{};
+  return error_.empty();
 }
 
 bool VideoSink::check() {

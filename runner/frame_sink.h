@@ -24,16 +24,21 @@ class FrameSink {
   std::string error_;
 };
 
-// Straight-alpha PNG files named by frame_file_name().
+// Straight-alpha PNG files named by frame_file_name(); with `last_only`, only the last frame rendered,
+// as OUT itself (a still picture's settled look).
 class PngSink : public FrameSink {
  public:
-  PngSink(std::string output, long frames) : output_(std::move(output)), frames_(frames) {}
+  PngSink(std::string output, long frames, bool last_only = false)
+      : output_(std::move(output)), frames_(frames), last_only_(last_only) {}
   bool write(Image& frame) override;
+  bool finish() override;
 
  private:
   std::string output_;
   long frames_;
+  bool last_only_;
   int written_ = 0;
+  Image last_;  // with last_only: the latest frame, written by finish()
 };
 
 // Frames composited over black (a video has no alpha) and encoded by ffmpeg. The encoder starts

@@ -117,6 +117,12 @@ void read_output(GLuint fbo, int w, int h, Image& out) {
   flip_rows(out);
 }
 
+// A photograph (not a pattern, not video) rendered into one picture file (a .png name without %).
+bool settled_picture(const RunOptions& o) {
+  return !o.input.empty() && is_still_picture(o.input) && !is_video_output(o.output) &&
+         o.output.find('%') == std::string::npos;
+}
+
 // The frames to render: a picture or pattern repeated, or video through ffmpeg.
 std::unique_ptr<FrameSource> open_source(const RunOptions& o, const MediaInput& media, std::string& error, int& code) {
   code = 1;
@@ -133,7 +139,12 @@ std::unique_ptr<FrameSource> open_source(const RunOptions& o, const MediaInput& 
         return nullptr;
       }
     }
-    long frames = o.frames > 0 ? o.frames : o.duration > 0 ? std::max(1L, std::lround(o.duration * o.fps.value())) : 1;
+    // A photograph into one picture file renders its settled look: a second's frames by default, so
+    // that every face has faded in (only the last is written; see open_sink).
+    const long by_default = settled_picture(o) ? std::max(1L, std::lround(o.fps.value())) : 1;
+    long frames = o.frames > 0   ? o.frames
+                  : o.duration > 0 ? std::max(1L, std::lround(o.duration * o.fps.value()))
+                                   : by_default;
     return std::make_unique<StillSource>(std::move(picture), o.fps, frames, pattern_moves(name) ? name : "");
   }
   auto video = std::make_unique<VideoSource>();
@@ -147,7 +158,8 @@ std::unique_ptr<FrameSink> open_sink(const RunOptions& o, const FrameSource& sou
                                      int out_h, std::string& error, int& code) {
   code = 1;
   if (!is_video_output(o.output)) {
-    // One frame is written as OUT itself, more as numbered files.
+    // One frame is written as OUT itself, more as numbered files; of a photograph, the last alone.
+    if (settled_picture(o)) return std::make_unique<PngSink>(o.output, source.total(), true);
     const long frames = source.exact_total() ? source.total() : o.frames == 1 ? 1 : 2;
     if ((frames > 1 || o.output.find('%') != std::string::npos) && frame_file_name(o.output, 1, int(frames)).empty()) {
       error = "--output " + o.output + ": a pattern needs exactly one %d (use %% for a percent sign)";

@@ -8,17 +8,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/setup.sh"
 cd "$here"
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
 mkdir -p out
 
-# Faces fade in over about 20 frames: render 24, keep the last.
+# Faces fade in over about 20 frames: a photograph into one picture file is rendered for --frames
+# frames and only the last is written.
 render() {
   local output=$1
   shift
-  build/runner/glintmask-run build/host/glintmask.so --size 1280x720 --frames 24 --fps 30 \
-    --output "$frames/f_%03d.png" "$@"
-  cp "$frames/f_024.png" "$output"
+  build/runner/glintmask-run build/host/glintmask.so --size 1280x720 --frames 24 --fps 30 --output "$output" "$@"
   echo "wrote $output"
 }
 render out/sample.png --input .cache/photos/astronaut.png --set Style=Surveillance "$@"

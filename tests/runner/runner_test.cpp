@@ -365,6 +365,31 @@ TEST_F(RunnerTest, TheFaceEffectTellsTheHostsLogWhatItCannotDo) {
   }
 }
 
+// A photograph into one .png file gives its settled look: the faces have faded in and only the last
+// frame is written, as the file named. --frames 1 still gives the first frame, where they have not.
+TEST_F(RunnerTest, APhotographAloneGivesItsSettledLook) {
+  const auto red_pixels = [](const Picture& p) {
+    long n = 0;
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) n += p.at(x, y)[0] > 200 && p.at(x, y)[1] < 80 && p.at(x, y)[2] < 80;
+    return n;
+  };
+  const std::vector<std::string> look = {GLINTMASK_PLUGIN_PATH, "--input", FACE_PHOTO_PATH, "--size", "320x180",
+                                         "--set", "Style=Surveillance", "--set", "Grain=0"};
+  std::vector<std::string> settled = look, first = look;
+  settled.insert(settled.end(), {"--output", dir_ + "settled.png"});
+  first.insert(first.end(), {"--output", dir_ + "first.png", "--frames", "1"});
+  for (const auto& args : {settled, first}) {
+    RunResult r = run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  EXPECT_FALSE(exists(dir_ + "settled_0001.png")) << "only the last frame is written";
+  EXPECT_FALSE(exists(dir_ + "settled_0030.png"));
+  const long boxed = red_pixels(read_png(dir_ + "settled.png")), fading = red_pixels(read_png(dir_ + "first.png"));
+  EXPECT_GT(boxed, 300) << "the face box and its tag are drawn";
+  EXPECT_GT(boxed, 4 * fading) << "the first frame's box has barely begun to fade in";
+}
+
 // A file name is logged as a host can show it: one line, printable, shortened in the middle, within
 // the line bound, however long it is and whatever bytes it holds.
 TEST_F(RunnerTest, HostileLogoNamesReachTheHostsLogBoundedAndPrintable) {
