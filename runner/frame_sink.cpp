@@ -12,13 +12,39 @@ std::string output_problem(const std::string& output, const std::string& input) 
   return {};
 }
 
+std::string overwrite_problem(const std::string& output, const MediaInput& input) {
+  if (input.kind != MediaInput::Kind::file && input.kind != MediaInput::Kind::sequence) return {};
+  const bool output_pattern = !sequence_name(output, 0).empty();
+  const auto overwrites = [&](const std::string& file) {
+    if (!output_pattern) return same_file(file, output);
+    const long n = sequence_number(output, file);
+    return n >= 0 && same_file(sequence_name(output, n), file);
+  };
+  const auto problem = [&](const std::string& file) {
+    return "--output " + output + " would write over the input file " + file + ": give another output name";
+  };
+  if (input.kind == MediaInput::Kind::file) return output_pattern && overwrites(input.name) ? problem(input.name) : "";
+  for (long n = sequence_first_number(input.name, path_exists); n >= 0; ++n) {
+    const std::string file = sequence_name(input.name, n);
+    if (!path_exists(file)) break;
+    if (overwrites(file)) return problem(file);
+  }
+  return {};
+}
+
+long first_output_number(long start_number, const MediaInput& input) {
+  if (start_number >= 0) return start_number;
+  const long first = input.kind == MediaInput::Kind::sequence ? sequence_first_number(input.name, path_exists) : -1;
+  return first >= 0 ? first : 1;
+}
+
 bool PngSink::write(Image& frame) {
   if (last_only_) {
     std::swap(last_, frame);
     return true;
   }
   unpremultiply(frame);
-  const std::string file = frame_file_name(output_, ++written_, int(frames_));
+  const std::string file = frame_file_name(output_, int(first_number_ + written_++), int(frames_));
   if (write_png(file, frame)) return true;
   error_ = "cannot write " + file;
   return false;

@@ -11,6 +11,15 @@
 // empty when it can. Checked before anything is rendered.
 std::string output_problem(const std::string& output, const std::string& input);
 
+// Why the frames cannot go to `output` because it would write over a file of `input`: an output
+// pattern that names one of an input sequence's files (or the input file), or one output file that is
+// one of them. Empty when it cannot. Checked before anything is rendered.
+std::string overwrite_problem(const std::string& output, const MediaInput& input);
+
+// The number of the first frame file written: --start-number when given, else an input sequence's
+// own first number, else 1.
+long first_output_number(long start_number, const MediaInput& input);
+
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
@@ -28,8 +37,8 @@ class FrameSink {
 // as OUT itself (a still picture's settled look).
 class PngSink : public FrameSink {
  public:
-  PngSink(std::string output, long frames, bool last_only = false)
-      : output_(std::move(output)), frames_(frames), last_only_(last_only) {}
+  PngSink(std::string output, long frames, bool last_only = false, long first_number = 1)
+      : output_(std::move(output)), frames_(frames), last_only_(last_only), first_number_(first_number) {}
   bool write(Image& frame) override;
   bool finish() override;
 
@@ -37,7 +46,8 @@ class PngSink : public FrameSink {
   std::string output_;
   long frames_;
   bool last_only_;
-  int written_ = 0;
+  long first_number_;
+  long written_ = 0;
   Image last_;  // with last_only: the latest frame, written by finish()
 };
 

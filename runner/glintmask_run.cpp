@@ -161,12 +161,13 @@ std::unique_ptr<FrameSink> open_sink(const RunOptions& o, const FrameSource& sou
     // One frame is written as OUT itself, more as numbered files; of a photograph, the last alone.
     if (settled_picture(o)) return std::make_unique<PngSink>(o.output, source.total(), true);
     const long frames = source.exact_total() ? source.total() : o.frames == 1 ? 1 : 2;
+    const long first = first_output_number(o.start_number, media);
     if ((frames > 1 || o.output.find('%') != std::string::npos) && frame_file_name(o.output, 1, int(frames)).empty()) {
       error = "--output " + o.output + ": a pattern needs exactly one %d (use %% for a percent sign)";
       code = 2;
       return nullptr;
     }
-    return std::make_unique<PngSink>(o.output, frames);
+    return std::make_unique<PngSink>(o.output, frames, false, first);
   }
   EncodeSettings settings;
   settings.output = o.output;
@@ -178,6 +179,7 @@ std::unique_ptr<FrameSink> open_sink(const RunOptions& o, const FrameSource& sou
   settings.extra = o.encoder_args;
   if (source.has_audio()) settings.audio = &media;
   settings.segment = Segment{o.start, o.duration, o.frames};
+  settings.first_number = first_output_number(o.start_number, media);
   auto sink = std::make_unique<VideoSink>(std::move(settings));
   if (!sink->check()) {
     error = sink->error();
@@ -204,6 +206,7 @@ int run(const RunOptions& o) {
   bool fitted = false;
   if (!o.output.empty()) {
     if (std::string why = output_problem(o.output, o.input); !why.empty()) return fail(why);
+    if (std::string why = overwrite_problem(o.output, media); !why.empty()) return fail(why);
     if (!(source = open_source(o, media, error, code))) return fail(error, code);
     out_w = o.width ? o.width : source->width();
     out_h = o.height ? o.height : source->height();

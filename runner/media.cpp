@@ -199,6 +199,71 @@ bool ended_early(long served, long announced) {
   return announced > 0 && served < announced - std::max(1L, announced / 100);
 }
 
+namespace {
+
+// A sequence pattern taken apart: the text before and after its frame number, and the number's width
+// (zero-padded when width > 0).
+struct SequencePattern {
+  std::string before, after;
+  int width = 0;
+  bool valid = false;
+};
+
+SequencePattern split_pattern(const std::string& pattern) {
+  SequencePattern p;
+  std::string* part = &p.before;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      *part += pattern[i];
+      continue;
+    }
+    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+      *part += '%';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    const bool zeros = j < pattern.size() && pattern[j] == '0';
+    while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j]))) ++j;
+    if (j >= pattern.size() || pattern[j] != 'd' || p.valid) return {};
+    p.width = zeros ? std::atoi(pattern.substr(i + 1, j - i - 1).c_str()) : 0;
+    p.valid = true;
+    part = &p.after;
+    i = j;
+  }
+  return p;
+}
+
+std::string last_component(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string sequence_name(const std::string& pattern, long number) {
+  const SequencePattern p = split_pattern(pattern);
+  if (!p.valid) return {};
+  std::string digits = std::to_string(number);
+  if (number >= 0 && int(digits.size()) < p.width) digits.insert(0, size_t(p.width) - digits.size(), '0');
+  return p.before + digits + p.after;
+}
+
+long sequence_number(const std::string& pattern, const std::string& name) {
+  const SequencePattern p = split_pattern(last_component(pattern));
+  const std::string leaf = last_component(name);
+  if (!p.valid || leaf.size() <= p.before.size() + p.after.size() || leaf.compare(0, p.before.size(), p.before) != 0 ||
+      leaf.compare(leaf.size() - p.after.size(), p.after.size(), p.after) != 0)
+    return -1;
+  const std::string digits = leaf.substr(p.before.size(), leaf.size() - p.before.size() - p.after.size());
+  if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  // Only the names the pattern writes: at least its width, and no leading zero beyond it.
+  if (int(digits.size()) < p.width) return -1;
+  if (digits.size() > 1 && digits[0] == '0' && int(digits.size()) > std::max(p.width, 1)) return -1;
+  return std::atol(digits.c_str());
+}
+
 MediaInput classify_input(const std::string& name) {
   MediaInput in;
   in.name = name;
@@ -299,6 +364,8 @@ std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const Enco
     // to 0 as a whole file's does; flush_packets: every fragment reaches the file at once.
     args.insert(args.end(), {"-movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", "-frag_duration",
                              "1000000", "-flush_packets", "1"});
+  if (has_frame_number(s.output) && s.first_number != 1 && !names_any(s.extra, {"-start_number"}))
+    args.insert(args.end(), {"-start_number", std::to_string(s.first_number)});
   args.insert(args.end(), s.extra.begin(), s.extra.end());
   args.push_back(file_url(s.output));
   return args;

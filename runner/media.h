@@ -32,6 +32,22 @@ struct MediaInfo {
 // Reads ffprobe's default output of probe_arguments(): the first video stream, any audio stream.
 MediaInfo parse_probe(std::string_view text);
 
+// Image sequences, named by a pattern with one %d or %0Nd (and %% for a percent sign), as ffmpeg's
+// image2 reader and writer name them.
+// The name of frame `number` (empty for a pattern without a frame number).
+std::string sequence_name(const std::string& pattern, long number);
+// The frame number for which `pattern` gives `name`, matched on the last path component alone; -1
+// when it gives no such name.
+long sequence_number(const std::string& pattern, const std::string& name);
+// The first number of an input sequence as ffmpeg finds it: the first of 0 to 4 whose file exists.
+// -1 when none does.
+template <typename Exists>
+long sequence_first_number(const std::string& pattern, Exists exists) {
+  for (long n = 0; n <= 4; ++n)
+    if (exists(sequence_name(pattern, n))) return n;
+  return -1;
+}
+
 // What an --input name is to ffmpeg.
 struct MediaInput {
   enum class Kind { file, sequence, camera, url };
@@ -82,6 +98,7 @@ struct EncodeSettings {
   std::vector<std::string> extra;     // encoder arguments given after "--"
   const MediaInput* audio = nullptr;  // input whose audio is copied (same segment); null = none
   Segment segment;
+  long first_number = 1;              // of the first file, when the output is an image sequence
 };
 
 // The video codec ffmpeg is told to use: --codec, else H.264 (libx264) for MP4, MOV, M4V and MKV,

@@ -34,6 +34,7 @@ bool parse_positive(const char* text, double& out) {
 const char* run_usage() {
   return "usage: glintmask-run PLUGIN.so [--list-params] [--input IN | --pattern NAME] [--output OUT]\n"
          "                     [--size WxH] [--fit pad|crop|stretch] [--frames N] [--start T] [--duration T] [--fps F] [--bpm B]\n"
+         "                     [--start-number N]\n"
          "                     [--set Name=Value]... [--codec C] [--crf N] [--pad WxH] [--check-state]\n"
          "                     [--live] [--quiet] [--allow-partial] [-- ENCODER ARGUMENTS...]\n"
          "       glintmask-run --help | --version\n"
@@ -53,6 +54,9 @@ const char* run_usage() {
          "                   A picture --input into one .png name (no %) gives its settled look: a\n"
          "                   second of frames at --fps (or --frames, --duration) so that every face has\n"
          "                   faded in, and only the last frame is written, as OUT\n"
+         "                   Numbered files start at the input sequence's first number (else 1) and\n"
+         "                   never write over an input file: such an --output is refused\n"
+         "  --start-number N number the output files from N\n"
          "                   Any other name is written by ffmpeg: a video (H.264 in MP4, MOV and MKV\n"
          "                   unless --codec says otherwise) with the input's audio copied unchanged, or\n"
          "                   another image sequence (frame_%05d.jpg)\n"
@@ -177,6 +181,15 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
         error = std::string(a) + " expects a time in seconds or [hh:]mm:ss, got \"" + v + "\"";
         return false;
       }
+    } else if (!std::strcmp(a, "--start-number")) {
+      if (!(v = value(i, a))) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v, &end, 10);
+      if (end == v || *end || n < 0 || n > 999999999) {
+        error = std::string("--start-number expects a whole number from 0, got \"") + v + "\"";
+        return false;
+      }
+      o.start_number = n;
     } else if (!std::strcmp(a, "--codec")) {
       if (!(v = value(i, a))) return false;
       o.codec = v;

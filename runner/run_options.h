@@ -30,6 +30,7 @@ struct RunOptions {
   std::vector<std::string> encoder_args;  // everything after "--", for ffmpeg's output
   std::vector<std::string> sets;          // "Name=Value"
   bool allow_partial = false;             // a video that ends early is a warning, not a failure
+  long start_number = -1;                 // first output frame number; -1: the input sequence's, else 1
 };
 
 // Fills options from argv; false with a one-line reason in error for a malformed command line.

@@ -131,6 +131,44 @@ TEST(MediaTest, AnInputEndsEarlyJustPastAFrameAndOnePercentShort) {
   EXPECT_TRUE(ended_early(98, part));
 }
 
+TEST(MediaTest, SequencePatternsNameFramesAndReadNumbersBack) {
+  EXPECT_EQ(sequence_name("out/f_%04d.png", 7), "out/f_0007.png");
+  EXPECT_EQ(sequence_name("f_%d.png", 12), "f_12.png");
+  EXPECT_EQ(sequence_name("100%%_%03d.png", 12345), "100%_12345.png");
+  EXPECT_EQ(sequence_name("plain.png", 1), "");
+  EXPECT_EQ(sequence_name("two_%d_%d.png", 1), "");
+  struct Case {
+    const char* pattern;
+    const char* name;
+    long number;
+  };
+  const Case cases[] = {
+      {"seq/f_%04d.png", "/elsewhere/f_0003.png", 3},  // the last component alone
+      {"f_%04d.png", "f_12345.png", 12345},           // wider than the width
+      {"f_%04d.png", "f_003.png", -1},                // narrower: not a name it writes
+      {"f_%04d.png", "f_00003.png", -1},              // a zero beyond the width
+      {"f_%d.png", "f_0.png", 0},
+      {"f_%d.png", "f_01.png", -1},
+      {"f_%d.png", "f_.png", -1},
+      {"f_%d.png", "f_1a.png", -1},
+      {"f_%d.png", "g_1.png", -1},
+      {"f_%d.png", "f_1.jpg", -1},
+      {"100%%_%d.png", "100%_4.png", 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sequence_number(c.pattern, c.name), c.number) << c.pattern << " " << c.name;
+  const auto only = [](std::initializer_list<const char*> files) {
+    return [files](const std::string& name) {
+      for (const char* f : files)
+        if (name == f) return true;
+      return false;
+    };
+  };
+  EXPECT_EQ(sequence_first_number("f_%03d.png", only({"f_000.png", "f_001.png"})), 0);
+  EXPECT_EQ(sequence_first_number("f_%03d.png", only({"f_001.png"})), 1);
+  EXPECT_EQ(sequence_first_number("f_%03d.png", only({"f_004.png"})), 4);
+  EXPECT_EQ(sequence_first_number("f_%03d.png", only({"f_005.png"})), -1);  // as ffmpeg: 0 to 4 only
+}
+
 TEST(MediaTest, InputsAndOutputsAreClassifiedByName) {
   struct Case {
     const char* name;

@@ -224,6 +224,49 @@ TEST_F(VideoRunTest, PartsOfAClipAndImageSequencesBothWays) {
   EXPECT_EQ(p.width, 64);
 }
 
+// An image sequence comes out numbered as it went in (from 0 or from 1), or from --start-number, in
+// PNG files of ours and in ffmpeg's; an output that would write over any input file is refused before
+// anything is written, however its folder is named.
+TEST_F(VideoRunTest, SequencesKeepTheirNumbersAndAreNeverWrittenOver) {
+  for (int first : {0, 1}) {
+    const std::string in = dir_ + "from" + std::to_string(first) + "_";
+    for (int n = first; n < first + 3; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%04d.png", n);
+      RunResult r = run({"$FAKE", "--pattern", "bars", "--size", "16x16", "--output", in + name});
+      ASSERT_EQ(r.code, 0) << r.err;
+    }
+    RunResult r = run({"$FAKE", "--input", in + "%04d.png", "--output", in + "out_%02d.png"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (int n = first; n < first + 3; ++n) EXPECT_TRUE(exists(in + "out_0" + std::to_string(n) + ".png")) << n;
+    EXPECT_FALSE(exists(in + "out_0" + std::to_string(first + 3) + ".png"));
+    r = run({"$FAKE", "--input", in + "%04d.png", "--output", in + "jpeg_%02d.jpg"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(exists(in + "jpeg_0" + std::to_string(first) + ".jpg")) << "ffmpeg's numbering too";
+    EXPECT_FALSE(exists(in + "jpeg_0" + std::to_string(first + 3) + ".jpg"));
+  }
+  RunResult r = run({"$FAKE", "--input", dir_ + "from0_%04d.png", "--output", dir_ + "from7_%d.png", "--start-number", "7"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(exists(dir_ + "from7_7.png") && exists(dir_ + "from7_9.png") && !exists(dir_ + "from7_10.png"));
+
+  ASSERT_EQ(shell("ln -sfn " + quote(dir_) + " " + quote(dir_ + "linked")), 0);
+  const std::string before = read_file(dir_ + "from1_0002.png");
+  for (const std::string& output :
+       {dir_ + "from1_%04d.png", dir_ + "linked/from1_%04d.png", dir_ + "from1_0002.png", dir_ + "linked/from1_0003.png"}) {
+    r = run({"$FAKE", "--input", dir_ + "from1_%04d.png", "--output", output, "--fps", "5"});
+    EXPECT_EQ(r.code, 1) << output;
+    ASSERT_EQ(own_lines(r.err).size(), 1u) << r.err;
+    const std::string line = own_lines(r.err)[0];
+    EXPECT_TRUE(line.find("write over the input file") != std::string::npos || line.find("is the input") != std::string::npos)
+        << line;
+    EXPECT_EQ(r.out.find("fake: frame"), std::string::npos) << "nothing rendered for " << output;
+  }
+  EXPECT_EQ(read_file(dir_ + "from1_0002.png"), before);
+  // A picture into a pattern that names it.
+  r = run({"$FAKE", "--input", dir_ + "from1_0001.png", "--output", dir_ + "from1_%04d.png", "--frames", "2"});
+  EXPECT_EQ(r.code, 1) << r.err;
+}
+
 TEST_F(VideoRunTest, CodecPixelFormatAndEncoderArguments) {
   ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=0.3 -vf scale=63:47 "
                   "-c:v ffv1 " +
