@@ -176,9 +176,26 @@ std::string ChildProcess::last_message() const {
     at += n;
     if (text.size() > (1u << 20)) text.erase(0, text.size() - 4096);  // only the end matters
   }
-  size_t end = text.find_last_not_of(" \r\n\t");
-  if (end == std::string::npos) return {};
-  size_t begin = text.find_last_of('\n', end);
-  return text.substr(begin == std::string::npos ? 0 : begin + 1,
-                     end + 1 - (begin == std::string::npos ? 0 : begin + 1));
+  return reason_line(text);
+}
+
+std::string reason_line(const std::string& error_output) {
+  std::string reason, last;
+  for (size_t begin = 0; begin < error_output.size();) {
+    size_t end = error_output.find('\n', begin);
+    if (end == std::string::npos) end = error_output.size();
+    std::string line = error_output.substr(begin, end - begin);
+    begin = end + 1;
+    const size_t first = line.find_first_not_of(" \r\t"), past = line.find_last_not_of(" \r\t");
+    if (first == std::string::npos) continue;
+    line = line.substr(first, past + 1 - first);
+    const size_t at = line.find(" @ 0x"), close = line.find("] ");
+    if (reason.empty() && line[0] == '[' && at != std::string::npos && close != std::string::npos && at < close)
+      reason = line;
+    last = line;
+  }
+  if (reason.empty() || reason == last) return last;
+  // ffmpeg's summary lines end with " --" where it would have added more.
+  while (!last.empty() && (last.back() == '-' || last.back() == ' ')) last.pop_back();
+  return last.empty() ? reason : reason + " (" + last + ")";
 }

@@ -12,6 +12,13 @@
 // The executable `name` in PATH (or `name` itself when it holds a '/'); empty when there is none.
 std::string find_program(const std::string& name);
 
+// The line that says why, out of what ffmpeg (or another child) wrote to standard error: ffmpeg
+// writes the reason first, from the component that failed ("[mp4 @ 0x55...] Could not find tag for
+// codec pcm_s16le ..."), then its summary lines ("Error initializing output stream 0:0 --"). The
+// first line from a component, followed by the last line in brackets when that says more; the last
+// non-empty line when no component spoke.
+std::string reason_line(const std::string& error_output);
+
 class ChildProcess {
  public:
   enum class Pipe { none, to_child, from_child };  // which standard stream becomes our pipe
@@ -41,7 +48,7 @@ class ChildProcess {
   // Asks a running child to end (SIGTERM) and waits for it.
   void terminate();
 
-  // The last non-empty line the child wrote to standard error (after wait()).
+  // What the child said of its failure on standard error (after wait()): reason_line of it.
   std::string last_message() const;
   const std::string& error() const { return error_; }
   bool running() const { return pid_ > 0; }

@@ -66,6 +66,7 @@ bool VideoSource::open(const MediaInput& input, Rational rate, const Segment& se
   rate_ = rate.valid() ? rate : info.rate.valid() ? info.rate : Rational{30, 1};
   total_ = expected_frames(info, rate_, !rate.valid(), segment);
   has_audio_ = info.has_audio;
+  audio_codecs_ = info.audio_codecs;
   if (!decoder_.start(decoder_arguments(ffmpeg, input, sequence_rate, rate_, segment), ChildProcess::Pipe::from_child))
     return (error = decoder_.error()), false;
   return true;

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "images.h"
@@ -25,6 +26,8 @@ class FrameSource {
   // True when total() is known in advance, not estimated from what a container says.
   bool exact_total() const { return exact_total_; }
   virtual bool has_audio() const { return false; }
+  // ffmpeg's names of the audio streams' codecs.
+  virtual std::vector<std::string> audio_codecs() const { return {}; }
   const std::string& error() const { return error_; }
   // After the end: the input gave clearly fewer frames than it announced (truncated, damaged).
   bool ended_early() const { return ended_early_; }
@@ -62,10 +65,12 @@ class VideoSource : public FrameSource {
   Next next(Image& frame) override;
   void stop() override;
   bool has_audio() const override { return has_audio_; }
+  std::vector<std::string> audio_codecs() const override { return audio_codecs_; }
 
  private:
   ChildProcess decoder_;
   std::string name_;
   Segment segment_;
   bool has_audio_ = false;
+  std::vector<std::string> audio_codecs_;
 };

@@ -177,7 +177,16 @@ std::unique_ptr<FrameSink> open_sink(const RunOptions& o, const FrameSource& sou
   settings.codec = o.codec;
   settings.crf = o.crf;
   settings.extra = o.encoder_args;
-  if (source.has_audio()) settings.audio = &media;
+  if (source.has_audio()) {
+    settings.audio = &media;
+    settings.audio_codecs = source.audio_codecs();
+    if (const std::string encoder = audio_encoder(settings); !encoder.empty() && sequence_name(o.output, 0).empty()) {
+      std::string codecs;
+      for (const std::string& c : settings.audio_codecs) codecs += (codecs.empty() ? "" : ", ") + c;
+      std::fprintf(stderr, "glintmask-run: the input's audio (%s) cannot go into %s as it is: it is encoded as %s\n",
+                   codecs.c_str(), o.output.c_str(), audio_encoder_name(encoder).c_str());
+    }
+  }
   settings.segment = Segment{o.start, o.duration, o.frames};
   settings.first_number = first_output_number(o.start_number, media);
   auto sink = std::make_unique<VideoSink>(std::move(settings));

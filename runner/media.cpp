@@ -118,14 +118,17 @@ bool parse_seconds(std::string_view text, double& out) {
 
 MediaInfo parse_probe(std::string_view text) {
   MediaInfo info;
-  std::string section, type;
+  std::string section, type, codec;
   int width = 0, height = 0, rotation = 0;
   Rational r_rate, avg_rate;
   long frames = -1;
   double stream_duration = -1;
   bool video_done = false;
   auto finish_stream = [&] {
-    if (type == "audio") info.has_audio = true;
+    if (type == "audio") {
+      info.has_audio = true;
+      info.audio_codecs.push_back(codec);
+    }
     if (type == "video" && !video_done && width > 0 && height > 0) {
       video_done = info.has_video = true;
       bool turned = std::abs(rotation) % 180 == 90;
@@ -146,6 +149,7 @@ MediaInfo parse_probe(std::string_view text) {
     if (line == "[STREAM]") {
       section = "stream";
       type.clear();
+      codec.clear();
       width = height = rotation = 0;
       r_rate = avg_rate = {};
       frames = -1;
@@ -168,6 +172,7 @@ MediaInfo parse_probe(std::string_view text) {
           (section == "format" ? info.duration : stream_duration) = d;
       } else if (section == "stream") {
         if (key == "codec_type") type = value;
+        if (key == "codec_name") codec = value;
         if (key == "width") width = std::atoi(value.c_str());
         if (key == "height") height = std::atoi(value.c_str());
         if (key == "rotation") rotation = std::atoi(value.c_str());
@@ -292,7 +297,7 @@ std::vector<std::string> probe_arguments(const std::string& ffprobe, const Media
   std::vector<std::string> args = {ffprobe, "-hide_banner", "-loglevel", "error"};
   add_input_options(args, in, sequence_rate);
   args.insert(args.end(), {"-show_entries",
-                           "stream=codec_type,width,height,r_frame_rate,avg_frame_rate,nb_frames,duration:"
+                           "stream=codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,nb_frames,duration:"
                            "stream_side_data=rotation:format=duration",
                            "-of", "default", input_url(in)});
   return args;
@@ -332,6 +337,25 @@ std::string encoding_problem(const EncodeSettings& s) {
          ", or another pixel format after -- (-- -pix_fmt yuv444p)";
 }
 
+std::string audio_encoder(const EncodeSettings& s) {
+  if (names_any(s.extra, {"-c:a", "-codec:a", "-acodec", "-c", "-codec", "-an"})) return {};
+  const std::string ext = lower_extension(s.output);
+  const auto fits = [&](const std::string& codec) {
+    if (ext == "mp4" || ext == "m4v" || ext == "m4a")
+      return codec == "aac" || codec == "mp3" || codec == "alac" || codec == "ac3" || codec == "eac3" ||
+             codec == "opus" || codec == "flac";
+    if (ext == "mov")
+      return codec == "aac" || codec == "mp3" || codec == "alac" || codec == "ac3" || codec == "eac3" ||
+             codec.rfind("pcm_", 0) == 0;
+    if (ext == "webm") return codec == "opus" || codec == "vorbis";
+    return true;  // Matroska and the rest take what they are given; ffmpeg says when not
+  };
+  if (std::all_of(s.audio_codecs.begin(), s.audio_codecs.end(), fits)) return {};
+  return ext == "webm" ? "libopus" : "aac";
+}
+
+std::string audio_encoder_name(const std::string& encoder) { return encoder == "libopus" ? "Opus" : "AAC"; }
+
 std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const EncodeSettings& s) {
   std::vector<std::string> args = quiet_ffmpeg(ffmpeg);
   // The frames are premultiplied: their colour is the picture over black, and "rgb0" tells ffmpeg
@@ -345,7 +369,10 @@ std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const Enco
     args.insert(args.end(), {"-i", input_url(*s.audio)});
   }
   args.insert(args.end(), {"-map", "0:v:0"});
-  if (audio) args.insert(args.end(), {"-map", "1:a?", "-c:a", "copy", "-shortest"});
+  if (audio) {
+    const std::string encoder = audio_encoder(s);
+    args.insert(args.end(), {"-map", "1:a?", "-c:a", encoder.empty() ? "copy" : encoder, "-shortest"});
+  }
   // Copied from a --start point, the audio brings the packets since the input's previous key frame,
   // stamped before 0. A whole MP4 hides them behind an edit list; a fragmented one cannot, so they
   // are dropped (all but the one that overlaps 0).

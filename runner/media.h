@@ -27,6 +27,7 @@ struct MediaInfo {
   long frames = -1;           // frames the container declares; -1 when it does not say
   double duration = -1;       // seconds; -1 when unknown
   double video_duration = -1;  // the video stream's own, when the container gives it; -1 when not
+  std::vector<std::string> audio_codecs;  // ffmpeg's names of the audio streams' codecs, in order
 };
 
 // Reads ffprobe's default output of probe_arguments(): the first video stream, any audio stream.
@@ -99,7 +100,15 @@ struct EncodeSettings {
   const MediaInput* audio = nullptr;  // input whose audio is copied (same segment); null = none
   Segment segment;
   long first_number = 1;              // of the first file, when the output is an image sequence
+  std::vector<std::string> audio_codecs;  // the input's (MediaInfo::audio_codecs)
 };
+
+// The encoder the input's audio needs to go into the output's container: empty when every audio
+// codec fits there and is copied unchanged (or when the encoder arguments choose an audio codec);
+// "aac" for MP4 and MOV, "libopus" for WebM otherwise.
+std::string audio_encoder(const EncodeSettings& s);
+// ffmpeg's short name of an audio encoder for messages ("AAC", "Opus").
+std::string audio_encoder_name(const std::string& encoder);
 
 // The video codec ffmpeg is told to use: --codec, else H.264 (libx264) for MP4, MOV, M4V and MKV,
 // else none (the container's default). Empty as well when the extra arguments name a codec.

@@ -169,6 +169,54 @@ TEST(MediaTest, SequencePatternsNameFramesAndReadNumbersBack) {
   EXPECT_EQ(sequence_first_number("f_%03d.png", only({"f_005.png"})), -1);  // as ffmpeg: 0 to 4 only
 }
 
+TEST(MediaTest, FfmpegsReasonIsTheLineOfTheComponentThatFailed) {
+  struct Case {
+    const char* what;
+    std::string output, reason;
+  };
+  const Case cases[] = {
+      {"a muxer's refusal, then ffmpeg's summary",
+       "[mp4 @ 0x55d0c0a1b280] Could not find tag for codec pcm_s16le in stream #1, codec not currently supported "
+       "in container\nCould not write header for output file #0 (incorrect codec parameters ?): Invalid argument\n"
+       "Error initializing output stream 0:0 -- \n",
+       "[mp4 @ 0x55d0c0a1b280] Could not find tag for codec pcm_s16le in stream #1, codec not currently supported "
+       "in container (Error initializing output stream 0:0)"},
+      {"one line from a component", "\n[matroska @ 0x1] Invalid data\n\n", "[matroska @ 0x1] Invalid data"},
+      {"no component", "first\nlast words\n", "last words"},
+      {"nothing", " \n\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reason_line(c.output), c.reason) << c.what;
+}
+
+TEST(MediaTest, AudioIsConvertedOnlyWhereTheContainerCannotHoldIt) {
+  struct Case {
+    const char* output;
+    std::vector<std::string> codecs, extra;
+    const char* encoder;
+  };
+  const Case cases[] = {
+      {"out.mp4", {"pcm_s16le"}, {}, "aac"},     {"out.MP4", {"pcm_s24le"}, {}, "aac"},
+      {"out.mp4", {"aac"}, {}, ""},              {"out.mp4", {"alac"}, {}, ""},
+      {"out.mp4", {"ac3"}, {}, ""},              {"out.mp4", {"aac", "pcm_s16le"}, {}, "aac"},
+      {"out.mov", {"pcm_s16le"}, {}, ""},        {"out.mov", {"vorbis"}, {}, "aac"},
+      {"out.webm", {"aac"}, {}, "libopus"},      {"out.webm", {"opus"}, {}, ""},
+      {"out.mkv", {"pcm_s16le"}, {}, ""},        {"out.mp4", {"pcm_s16le"}, {"-c:a", "alac"}, ""},
+      {"out.mp4", {"pcm_s16le"}, {"-an"}, ""},
+  };
+  for (const Case& c : cases) {
+    EncodeSettings s;
+    s.output = c.output;
+    s.audio_codecs = c.codecs;
+    s.extra = c.extra;
+    EXPECT_EQ(audio_encoder(s), c.encoder) << c.output << " " << c.codecs[0];
+  }
+  const MediaInfo info = parse_probe(
+      "[STREAM]\ncodec_type=video\ncodec_name=h264\nwidth=64\nheight=48\n[/STREAM]\n"
+      "[STREAM]\ncodec_type=audio\ncodec_name=pcm_s16le\n[/STREAM]\n[STREAM]\ncodec_type=audio\ncodec_name=ac3\n"
+      "[/STREAM]\n");
+  EXPECT_EQ(info.audio_codecs, (std::vector<std::string>{"pcm_s16le", "ac3"}));
+}
+
 TEST(MediaTest, InputsAndOutputsAreClassifiedByName) {
   struct Case {
     const char* name;

@@ -267,6 +267,40 @@ TEST_F(VideoRunTest, SequencesKeepTheirNumbersAndAreNeverWrittenOver) {
   EXPECT_EQ(r.code, 1) << r.err;
 }
 
+// Audio that the output's container cannot hold (PCM into MP4, as cameras record it) is encoded as
+// AAC, said once; audio that fits (ALAC, AC-3) is copied unchanged. A container that refuses the video
+// codec fails with ffmpeg's own reason.
+TEST_F(VideoRunTest, AudioThatDoesNotFitTheContainerIsConverted) {
+  struct Case {
+    const char* codec;
+    const char* comes_out;
+    bool told;
+  };
+  for (const Case& c : {Case{"pcm_s16le", "aac", true}, Case{"alac", "alac", false}, Case{"ac3", "ac3", false}}) {
+    const std::string in = dir_ + "audio_" + c.codec + ".mov", out = dir_ + "audio_" + c.codec + ".mp4";
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=1 -f lavfi -i "
+                    "sine=frequency=440:sample_rate=48000:duration=1 -c:v libx264 -preset ultrafast -c:a " +
+                    std::string(c.codec) + " " + quote(in)),
+              0);
+    RunResult r = run({"$FAKE", "--input", in, "--output", out, "--quiet"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> own = own_lines(r.err);
+    EXPECT_EQ(own.size(), c.told ? 1u : 0u) << r.err;
+    if (c.told) EXPECT_NE(own[0].find("(pcm_s16le) cannot go into " + out + " as it is: it is encoded as AAC"), std::string::npos) << own[0];
+    const std::vector<std::string> audio =
+        lines(capture("ffprobe -v error -select_streams a -show_entries stream=codec_name -of default=nw=1:nk=1 " +
+                      quote(out)));
+    ASSERT_FALSE(audio.empty()) << out;
+    EXPECT_EQ(audio[0], c.comes_out);
+    EXPECT_EQ(probe(out).frames, 10);
+  }
+  RunResult r = run({"$FAKE", "--input", dir_ + "audio_alac.mov", "--output", dir_ + "ffv1.mp4", "--codec", "ffv1"});
+  EXPECT_EQ(r.code, 1);
+  ASSERT_EQ(own_lines(r.err).size(), 1u) << r.err;
+  EXPECT_NE(own_lines(r.err)[0].find("ffv1.mp4: Could not find tag for codec ffv1"), std::string::npos) << r.err;
+  EXPECT_FALSE(exists(dir_ + "ffv1.mp4"));
+}
+
 TEST_F(VideoRunTest, CodecPixelFormatAndEncoderArguments) {
   ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=0.3 -vf scale=63:47 "
                   "-c:v ffv1 " +
