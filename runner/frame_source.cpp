@@ -34,7 +34,8 @@ std::string seconds_text(double s) {
 
 }  // namespace
 
-bool VideoSource::open(const MediaInput& input, Rational rate, const Segment& segment, std::string& error) {
+bool VideoSource::open(const MediaInput& input, Rational rate, const Segment& segment, int video_stream,
+                       std::string& error) {
   name_ = input.name;
   segment_ = segment;
   if (input.kind == MediaInput::Kind::file) {
@@ -58,8 +59,16 @@ bool VideoSource::open(const MediaInput& input, Rational rate, const Segment& se
                     (why.empty() ? "ffprobe failed" : plain_names(why, input.name))),
            false;
   }
-  const MediaInfo info = parse_probe(report);
+  const MediaInfo info = parse_probe(report, video_stream);
+  if (video_stream >= info.video_streams && info.video_streams > 0)
+    return (error = input.name + " has " + std::to_string(info.video_streams) + " video stream" +
+                    (info.video_streams == 1 ? "" : "s") + ": --video-stream takes 0 to " +
+                    std::to_string(info.video_streams - 1)),
+           false;
   if (!info.has_video) return (error = input.name + " has no video stream"), false;
+  if (info.video_streams > 1)
+    label_ = "video stream " + std::to_string(info.video_stream) + " of " + std::to_string(info.video_streams) + ", " +
+             std::to_string(info.width) + "x" + std::to_string(info.height);
 
   width_ = info.width;
   height_ = info.height;
@@ -67,7 +76,8 @@ bool VideoSource::open(const MediaInput& input, Rational rate, const Segment& se
   total_ = expected_frames(info, rate_, !rate.valid(), segment);
   has_audio_ = info.has_audio;
   audio_codecs_ = info.audio_codecs;
-  if (!decoder_.start(decoder_arguments(ffmpeg, input, sequence_rate, rate_, segment), ChildProcess::Pipe::from_child))
+  if (!decoder_.start(decoder_arguments(ffmpeg, input, sequence_rate, rate_, segment, info.video_stream),
+                      ChildProcess::Pipe::from_child))
     return (error = decoder_.error()), false;
   return true;
 }

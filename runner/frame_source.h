@@ -28,6 +28,8 @@ class FrameSource {
   virtual bool has_audio() const { return false; }
   // ffmpeg's names of the audio streams' codecs.
   virtual std::vector<std::string> audio_codecs() const { return {}; }
+  // What is rendered, when the input has a choice ("video stream 1 of 2, 1920x1080"); else empty.
+  virtual std::string label() const { return {}; }
   const std::string& error() const { return error_; }
   // After the end: the input gave clearly fewer frames than it announced (truncated, damaged).
   bool ended_early() const { return ended_early_; }
@@ -61,11 +63,13 @@ class VideoSource : public FrameSource {
  public:
   // Probes the input with ffprobe and starts the decoder. `rate`: a forced rate (also the rate of
   // an image sequence), or invalid for the input's own. False with a one-line reason in error.
-  bool open(const MediaInput& input, Rational rate, const Segment& segment, std::string& error);
+  // `video_stream`: which of the input's video streams (from 0); -1: the one ffmpeg would pick.
+  bool open(const MediaInput& input, Rational rate, const Segment& segment, int video_stream, std::string& error);
   Next next(Image& frame) override;
   void stop() override;
   bool has_audio() const override { return has_audio_; }
   std::vector<std::string> audio_codecs() const override { return audio_codecs_; }
+  std::string label() const override { return label_; }
 
  private:
   ChildProcess decoder_;
@@ -73,4 +77,5 @@ class VideoSource : public FrameSource {
   Segment segment_;
   bool has_audio_ = false;
   std::vector<std::string> audio_codecs_;
+  std::string label_;
 };

@@ -149,7 +149,8 @@ std::unique_ptr<FrameSource> open_source(const RunOptions& o, const MediaInput& 
   }
   auto video = std::make_unique<VideoSource>();
   const bool forced_rate = o.fps_given || media.kind == MediaInput::Kind::sequence;
-  if (!video->open(media, forced_rate ? o.fps : Rational{}, Segment{o.start, o.duration, o.frames}, error))
+  if (!video->open(media, forced_rate ? o.fps : Rational{}, Segment{o.start, o.duration, o.frames}, o.video_stream,
+                   error))
     return nullptr;
   return video;
 }
@@ -285,7 +286,7 @@ int run(const RunOptions& o) {
     const Rational rate = source->rate();
     const ffgl::FFGLTextureStruct texture{uint32_t(frame_w), uint32_t(frame_h), uint32_t(hw), uint32_t(hh),
                                           input_tex.name};
-    Progress progress(progress_mode(o), stderr);
+    Progress progress(progress_mode(o), stderr, source->label());
     const auto started = std::chrono::steady_clock::now();
     Image frame, fitted_frame, out;
     const bool still = o.input.empty() || is_still_picture(o.input);

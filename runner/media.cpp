@@ -116,29 +116,41 @@ bool parse_seconds(std::string_view text, double& out) {
   return true;
 }
 
-MediaInfo parse_probe(std::string_view text) {
+MediaInfo parse_probe(std::string_view text, int wanted_stream) {
   MediaInfo info;
   std::string section, type, codec;
   int width = 0, height = 0, rotation = 0;
+  bool cover = false;  // an attached picture (cover art), not video
   Rational r_rate, avg_rate;
   long frames = -1;
   double stream_duration = -1;
-  bool video_done = false;
+  long chosen_area = -1;
+  bool chosen_cover = true;
   auto finish_stream = [&] {
     if (type == "audio") {
       info.has_audio = true;
       info.audio_codecs.push_back(codec);
     }
-    if (type == "video" && !video_done && width > 0 && height > 0) {
-      video_done = info.has_video = true;
-      bool turned = std::abs(rotation) % 180 == 90;
-      info.width = turned ? height : width;
-      info.height = turned ? width : height;
-      // The container's average rate for constant-rate video; the stream's base rate otherwise.
-      info.rate = avg_rate.valid() ? avg_rate : r_rate;
-      info.frames = frames;
-      info.video_duration = stream_duration;
-    }
+    if (type != "video") return;
+    const int ordinal = info.video_streams++;
+    if (width <= 0 || height <= 0) return;
+    // As ffmpeg picks a video stream: the largest picture, video before cover art, the first of equals;
+    // or the one asked for.
+    const long area = long(width) * height;
+    const bool better = wanted_stream >= 0 ? ordinal == wanted_stream
+                                           : (chosen_cover && !cover) || (chosen_cover == cover && area > chosen_area);
+    if (!better) return;
+    chosen_area = area;
+    chosen_cover = cover;
+    info.has_video = true;
+    info.video_stream = ordinal;
+    bool turned = std::abs(rotation) % 180 == 90;
+    info.width = turned ? height : width;
+    info.height = turned ? width : height;
+    // The container's average rate for constant-rate video; the stream's base rate otherwise.
+    info.rate = avg_rate.valid() ? avg_rate : r_rate;
+    info.frames = frames;
+    info.video_duration = stream_duration;
   };
   size_t pos = 0;
   while (pos < text.size()) {
@@ -150,6 +162,7 @@ MediaInfo parse_probe(std::string_view text) {
       section = "stream";
       type.clear();
       codec.clear();
+      cover = false;
       width = height = rotation = 0;
       r_rate = avg_rate = {};
       frames = -1;
@@ -173,6 +186,7 @@ MediaInfo parse_probe(std::string_view text) {
       } else if (section == "stream") {
         if (key == "codec_type") type = value;
         if (key == "codec_name") codec = value;
+        if (key == "DISPOSITION:attached_pic") cover = value == "1";
         if (key == "width") width = std::atoi(value.c_str());
         if (key == "height") height = std::atoi(value.c_str());
         if (key == "rotation") rotation = std::atoi(value.c_str());
@@ -298,17 +312,18 @@ std::vector<std::string> probe_arguments(const std::string& ffprobe, const Media
   add_input_options(args, in, sequence_rate);
   args.insert(args.end(), {"-show_entries",
                            "stream=codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,nb_frames,duration:"
-                           "stream_side_data=rotation:format=duration",
+                           "stream_disposition=attached_pic:stream_side_data=rotation:format=duration",
                            "-of", "default", input_url(in)});
   return args;
 }
 
 std::vector<std::string> decoder_arguments(const std::string& ffmpeg, const MediaInput& in, Rational sequence_rate,
-                                           Rational rate, const Segment& segment) {
+                                           Rational rate, const Segment& segment, int video_stream) {
   std::vector<std::string> args = quiet_ffmpeg(ffmpeg);
   add_input_options(args, in, sequence_rate);
   add_segment(args, segment, rate);
-  args.insert(args.end(), {"-i", input_url(in), "-map", "0:v:0", "-fps_mode", "cfr", "-r", rate.text()});
+  args.insert(args.end(), {"-i", input_url(in), "-map", "0:v:" + std::to_string(std::max(video_stream, 0)), "-fps_mode",
+                           "cfr", "-r", rate.text()});
   if (segment.frames >= 0) args.insert(args.end(), {"-frames:v", std::to_string(segment.frames)});
   args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
   return args;

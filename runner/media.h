@@ -28,10 +28,14 @@ struct MediaInfo {
   double duration = -1;       // seconds; -1 when unknown
   double video_duration = -1;  // the video stream's own, when the container gives it; -1 when not
   std::vector<std::string> audio_codecs;  // ffmpeg's names of the audio streams' codecs, in order
+  int video_streams = 0;                  // how many video streams the input has
+  int video_stream = -1;                  // which of them the numbers above describe (ffmpeg's 0:v:N)
 };
 
-// Reads ffprobe's default output of probe_arguments(): the first video stream, any audio stream.
-MediaInfo parse_probe(std::string_view text);
+// Reads ffprobe's default output of probe_arguments(): the video stream ffmpeg would pick (the
+// largest picture, video before cover art, the first of equals), or the `wanted_stream`-th (from 0),
+// and every audio stream.
+MediaInfo parse_probe(std::string_view text, int wanted_stream = -1);
 
 // Image sequences, named by a pattern with one %d or %0Nd (and %% for a percent sign), as ffmpeg's
 // image2 reader and writer name them.
@@ -86,9 +90,10 @@ long expected_frames(const MediaInfo& info, Rational rate, bool own_rate, const 
 // a frame and more than 1 % short. Up to that is rounding of durations and rates, not damage.
 bool ended_early(long served, long announced);
 
-// ffmpeg decoding the first video stream at a constant `rate` to raw RGBA on its standard output.
+// ffmpeg decoding the `video_stream`-th video stream (0:v:N) at a constant `rate` to raw RGBA on its
+// standard output.
 std::vector<std::string> decoder_arguments(const std::string& ffmpeg, const MediaInput& in, Rational sequence_rate,
-                                           Rational rate, const Segment& segment);
+                                           Rational rate, const Segment& segment, int video_stream = 0);
 
 struct EncodeSettings {
   std::string output;

@@ -30,7 +30,12 @@ std::string progress_text(long done, long total, double elapsed_seconds) {
   return buf;
 }
 
-Progress::Progress(Mode mode, std::FILE* out) : mode_(mode), out_(out), start_(std::chrono::steady_clock::now()) {}
+Progress::Progress(Mode mode, std::FILE* out, std::string label)
+    : mode_(mode), out_(out), label_(std::move(label)), start_(std::chrono::steady_clock::now()) {}
+
+std::string Progress::line(long done, long total, double elapsed) const {
+  return (label_.empty() ? "" : label_ + ": ") + progress_text(done, total, elapsed);
+}
 
 double Progress::elapsed() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -43,14 +48,14 @@ void Progress::update(long done, long total) {
   last_ = now;
   shown_ = true;
   if (mode_ == Mode::terminal)
-    std::fprintf(out_, "\r\033[K%s", progress_text(done, total, now).c_str());
+    std::fprintf(out_, "\r\033[K%s", line(done, total, now).c_str());
   else
-    std::fprintf(out_, "progress: %s\n", progress_text(done, total, now).c_str());
+    std::fprintf(out_, "progress: %s\n", line(done, total, now).c_str());
   std::fflush(out_);
 }
 
 void Progress::finish(long done, long total) {
   if (mode_ != Mode::terminal || !shown_) return;
-  std::fprintf(out_, "\r\033[K%s\n", progress_text(done, total, elapsed()).c_str());
+  std::fprintf(out_, "\r\033[K%s\n", line(done, total, elapsed()).c_str());
   std::fflush(out_);
 }

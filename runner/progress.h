@@ -11,7 +11,8 @@ std::string progress_text(long done, long total, double elapsed_seconds);
 class Progress {
  public:
   enum class Mode { off, terminal, lines };
-  Progress(Mode mode, std::FILE* out);
+  // `label` names what is rendered ("video stream 1 of 2, 1920x1080") before the count; may be empty.
+  Progress(Mode mode, std::FILE* out, std::string label = {});
   // Called after each frame; prints when enough time has passed since the last print.
   void update(long done, long total);
   // Ends a redrawn line with the final count.
@@ -19,8 +20,10 @@ class Progress {
 
  private:
   double elapsed() const;
+  std::string line(long done, long total, double elapsed) const;
   Mode mode_;
   std::FILE* out_;
+  std::string label_;
   std::chrono::steady_clock::time_point start_;
   double last_ = 0;
   bool shown_ = false;

@@ -34,7 +34,7 @@ bool parse_positive(const char* text, double& out) {
 const char* run_usage() {
   return "usage: glintmask-run PLUGIN.so [--list-params] [--input IN | --pattern NAME] [--output OUT]\n"
          "                     [--size WxH] [--fit pad|crop|stretch] [--frames N] [--start T] [--duration T] [--fps F] [--bpm B]\n"
-         "                     [--start-number N]\n"
+         "                     [--start-number N] [--video-stream N]\n"
          "                     [--set Name=Value]... [--codec C] [--crf N] [--pad WxH] [--check-state]\n"
          "                     [--live] [--quiet] [--allow-partial] [-- ENCODER ARGUMENTS...]\n"
          "       glintmask-run --help | --version\n"
@@ -57,6 +57,8 @@ const char* run_usage() {
          "                   Numbered files start at the input sequence's first number (else 1) and\n"
          "                   never write over an input file: such an --output is refused\n"
          "  --start-number N number the output files from N\n"
+         "  --video-stream N render the input's Nth video stream (from 0, as ffmpeg's -map 0:v:N);\n"
+         "                   by default the largest, as ffmpeg picks it. The progress line names it\n"
          "                   Any other name is written by ffmpeg: a video (H.264 in MP4, MOV and MKV\n"
          "                   unless --codec says otherwise) with the input's audio copied unchanged (or,\n"
          "                   where the container cannot hold it, encoded as AAC, or Opus for WebM), or\n"
@@ -191,6 +193,15 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
         return false;
       }
       o.start_number = n;
+    } else if (!std::strcmp(a, "--video-stream")) {
+      if (!(v = value(i, a))) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v, &end, 10);
+      if (end == v || *end || n < 0 || n > 999) {
+        error = std::string("--video-stream expects a stream number from 0, got \"") + v + "\"";
+        return false;
+      }
+      o.video_stream = int(n);
     } else if (!std::strcmp(a, "--codec")) {
       if (!(v = value(i, a))) return false;
       o.codec = v;

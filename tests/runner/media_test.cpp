@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <cstdio>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -364,6 +367,51 @@ TEST(MediaTest, ProgressLine) {
   EXPECT_EQ(progress_text(10, 100000, 10), "frame 10/100000 (0%), 1.0 fps, 27:46:30 left");
   EXPECT_EQ(progress_text(7, -1, 2), "frame 7, 3.5 fps");
   EXPECT_EQ(progress_text(0, 10, 0), "frame 0/10 (0%), 0.0 fps");
+
+  // The redrawn line names the stream rendered.
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  Progress progress(Progress::Mode::terminal, out, "video stream 1 of 2, 320x240");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  progress.update(3, 10);
+  progress.finish(10, 10);
+  std::rewind(out);
+  char text[512] = {};
+  const size_t n = std::fread(text, 1, sizeof text - 1, out);
+  std::fclose(out);
+  const std::string shown(text, n);
+  EXPECT_NE(shown.find("\r\033[Kvideo stream 1 of 2, 320x240: frame 3/10 (30%)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\033[Kvideo stream 1 of 2, 320x240: frame 10/10 (100%)"), std::string::npos) << shown;
+}
+
+TEST(MediaTest, TheLargestVideoStreamIsChosenAsFfmpegChoosesIt) {
+  const auto stream = [](int w, int h, bool cover) {
+    return "[STREAM]\ncodec_type=video\nwidth=" + std::to_string(w) + "\nheight=" + std::to_string(h) +
+           "\navg_frame_rate=25/1\nDISPOSITION:attached_pic=" + (cover ? "1" : "0") + "\n[/STREAM]\n";
+  };
+  const std::string audio = "[STREAM]\ncodec_type=audio\ncodec_name=aac\n[/STREAM]\n";
+  struct Case {
+    const char* what;
+    std::string report;
+    int wanted, stream, width;
+  };
+  const Case cases[] = {
+      {"the larger second", stream(64, 48, false) + audio + stream(320, 240, false), -1, 1, 320},
+      {"the first of equals", stream(320, 240, false) + stream(240, 320, false), -1, 0, 320},
+      {"video before a larger cover", stream(1000, 1000, true) + stream(64, 48, false), -1, 1, 64},
+      {"only a cover", stream(600, 600, true), -1, 0, 600},
+      {"asked for", stream(64, 48, false) + stream(320, 240, false), 0, 0, 64},
+  };
+  for (const Case& c : cases) {
+    const MediaInfo info = parse_probe(c.report, c.wanted);
+    EXPECT_EQ(info.video_stream, c.stream) << c.what;
+    EXPECT_EQ(info.width, c.width) << c.what;
+    EXPECT_EQ(info.video_streams, c.report == stream(600, 600, true) ? 1 : 2) << c.what;
+  }
+  const MediaInput in = classify_input("two.mkv");
+  const std::vector<std::string> args = decoder_arguments("/usr/bin/ffmpeg", in, {30, 1}, {25, 1}, Segment{}, 1);
+  const std::vector<std::string> map = {"-map", "0:v:1"};
+  EXPECT_NE(std::search(args.begin(), args.end(), map.begin(), map.end()), args.end());
 }
 
 TEST(MediaTest, ChildProgramsAreFoundAndRunWithoutAShell) {

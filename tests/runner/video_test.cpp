@@ -301,6 +301,27 @@ TEST_F(VideoRunTest, AudioThatDoesNotFitTheContainerIsConverted) {
   EXPECT_FALSE(exists(dir_ + "ffv1.mp4"));
 }
 
+// Of two video streams the larger is rendered, as ffmpeg alone would take it; --video-stream picks.
+TEST_F(VideoRunTest, TheLargestVideoStreamOrTheOneAskedFor) {
+  const std::string two = dir_ + "two_streams.mkv";
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=1 -f lavfi -i "
+                  "testsrc2=size=320x240:rate=10:duration=1 -map 0 -map 1 -c:v libx264 -preset ultrafast " +
+                  quote(two)),
+            0);
+  RunResult r = run({"$FAKE", "--input", two, "--output", dir_ + "largest.mp4"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(probe(dir_ + "largest.mp4").width, 320);
+  EXPECT_EQ(probe(dir_ + "largest.mp4").frames, 10);
+  r = run({"$FAKE", "--input", two, "--output", dir_ + "small.mp4", "--video-stream", "0"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(probe(dir_ + "small.mp4").width, 64);
+  r = run({"$FAKE", "--input", two, "--output", dir_ + "none.mp4", "--video-stream", "2"});
+  EXPECT_EQ(r.code, 1);
+  ASSERT_EQ(own_lines(r.err).size(), 1u) << r.err;
+  EXPECT_NE(own_lines(r.err)[0].find("has 2 video streams: --video-stream takes 0 to 1"), std::string::npos);
+  EXPECT_FALSE(exists(dir_ + "none.mp4"));
+}
+
 TEST_F(VideoRunTest, CodecPixelFormatAndEncoderArguments) {
   ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=10:duration=0.3 -vf scale=63:47 "
                   "-c:v ffv1 " +
