@@ -1,5 +1,6 @@
 #include "run_options.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,16 @@ bool parse_size(const char* text, int& w, int& h) {
   if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
   w = int(a);
   h = int(b);
+  return true;
+}
+
+// A whole number from lo to hi, written in full.
+bool parse_whole(const char* text, long lo, long hi, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || *end || errno || n < lo || n > hi) return false;
+  out = n;
   return true;
 }
 
@@ -186,18 +197,14 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
       }
     } else if (!std::strcmp(a, "--start-number")) {
       if (!(v = value(i, a))) return false;
-      char* end = nullptr;
-      const long n = std::strtol(v, &end, 10);
-      if (end == v || *end || n < 0 || n > 999999999) {
+      if (!parse_whole(v, 0, 999999999, o.start_number)) {
         error = std::string("--start-number expects a whole number from 0, got \"") + v + "\"";
         return false;
       }
-      o.start_number = n;
     } else if (!std::strcmp(a, "--video-stream")) {
       if (!(v = value(i, a))) return false;
-      char* end = nullptr;
-      const long n = std::strtol(v, &end, 10);
-      if (end == v || *end || n < 0 || n > 999) {
+      long n = 0;
+      if (!parse_whole(v, 0, 999, n)) {
         error = std::string("--video-stream expects a stream number from 0, got \"") + v + "\"";
         return false;
       }
@@ -207,9 +214,8 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
       o.codec = v;
     } else if (!std::strcmp(a, "--crf")) {
       if (!(v = value(i, a))) return false;
-      char* end = nullptr;
-      long n = std::strtol(v, &end, 10);
-      if (end == v || *end || n < 0 || n > 63) {
+      long n = 0;
+      if (!parse_whole(v, 0, 63, n)) {
         error = std::string("--crf expects a whole number from 0 to 63, got \"") + v + "\"";
         return false;
       }
