@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Renders every look over the sample photographs and assembles the labelled contact sheet
 # docs/looks.png (regenerate it whenever a look changes).
-#   scripts/looks.sh            faces found by the detector in each photograph, injected into the
-#                               effect (bench/looks/render_looks): the same faces in every look
-#   scripts/looks.sh --runner   each frame through glintmask-run and the effect's own detection
-#                               pipeline (synchronous detection), as a host shows it
+#   scripts/looks.sh             each photograph through glintmask-run as a host shows it: the
+#                                plug-in's own detection at its default settings, the settled look
+#                                (a second of frames, the last one kept)
+#   scripts/looks.sh --injected  the faces the detector finds in each photograph at the photograph's
+#                                own size, injected into the effect (bench/looks/render_looks): the
+#                                same faces in every look
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/help.sh" "$@"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,17 +24,16 @@ mapfile -t styles < <(build/bench/looks/render_looks --styles)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-if [ "${1:-}" = --runner ]; then
+if [ "${1:-}" = --injected ]; then
+  build/bench/looks/render_looks "$tmp" "$tile" "${photos[@]}"
+else
   for i in "${!styles[@]}"; do
     for photo in "${photos[@]}"; do
       stem=$(basename "${photo%.*}")
-      build/runner/glintmask-run build/host/glintmask.so --input "$photo" --frames 12 --fps 30 \
-        --set Style="${styles[$i]}" --output "$tmp/run_%02d.png" >/dev/null
-      mv "$tmp/run_12.png" "$(printf '%s/%s_%02d.png' "$tmp" "$stem" "$i")"
+      build/runner/glintmask-run build/host/glintmask.so --input "$photo" --quiet --set Style="${styles[$i]}" \
+        --output "$(printf '%s/%s_%02d.png' "$tmp" "$stem" "$i")" >/dev/null
     done
   done
-else
-  build/bench/looks/render_looks "$tmp" "$tile" "${photos[@]}"
 fi
 
 labels=()
