@@ -35,7 +35,7 @@ std::string seconds_text(double s) {
 }  // namespace
 
 bool VideoSource::open(const MediaInput& input, Rational rate, const Segment& segment, int video_stream,
-                       std::string& error) {
+                       const Colour& colour_override, std::string& error) {
   name_ = input.name;
   segment_ = segment;
   if (input.kind == MediaInput::Kind::file) {
@@ -76,7 +76,8 @@ bool VideoSource::open(const MediaInput& input, Rational rate, const Segment& se
   total_ = expected_frames(info, rate_, !rate.valid(), segment);
   has_audio_ = info.has_audio;
   audio_codecs_ = info.audio_codecs;
-  if (!decoder_.start(decoder_arguments(ffmpeg, input, sequence_rate, rate_, segment, info.video_stream),
+  colour_ = resolved_colour(&info, info.height, colour_override.matrix, colour_override.range);
+  if (!decoder_.start(decoder_arguments(ffmpeg, input, sequence_rate, rate_, segment, info.video_stream, colour_),
                       ChildProcess::Pipe::from_child))
     return (error = decoder_.error()), false;
   return true;

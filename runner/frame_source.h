@@ -64,7 +64,10 @@ class VideoSource : public FrameSource {
   // Probes the input with ffprobe and starts the decoder. `rate`: a forced rate (also the rate of
   // an image sequence), or invalid for the input's own. False with a one-line reason in error.
   // `video_stream`: which of the input's video streams (from 0); -1: the one ffmpeg would pick.
-  bool open(const MediaInput& input, Rational rate, const Segment& segment, int video_stream, std::string& error);
+  // `colour_override`: a matrix and range (ffmpeg's names) that replace the input's tags, or empty.
+  bool open(const MediaInput& input, Rational rate, const Segment& segment, int video_stream,
+            const Colour& colour_override, std::string& error);
+  const Colour& colour() const { return colour_; }
   Next next(Image& frame) override;
   void stop() override;
   bool has_audio() const override { return has_audio_; }
@@ -78,4 +81,5 @@ class VideoSource : public FrameSource {
   bool has_audio_ = false;
   std::vector<std::string> audio_codecs_;
   std::string label_;
+  Colour colour_;
 };

@@ -150,7 +150,7 @@ std::unique_ptr<FrameSource> open_source(const RunOptions& o, const MediaInput& 
   auto video = std::make_unique<VideoSource>();
   const bool forced_rate = o.fps_given || media.kind == MediaInput::Kind::sequence;
   if (!video->open(media, forced_rate ? o.fps : Rational{}, Segment{o.start, o.duration, o.frames}, o.video_stream,
-                   error))
+                   Colour{o.colour_matrix, o.colour_range, "", ""}, error))
     return nullptr;
   return video;
 }
@@ -175,6 +175,8 @@ std::unique_ptr<FrameSink> open_sink(const RunOptions& o, const FrameSource& sou
   settings.width = out_w;
   settings.height = out_h;
   settings.rate = source.rate();
+  const auto* video = dynamic_cast<const VideoSource*>(&source);
+  settings.colour = video ? video->colour() : resolved_colour(nullptr, out_h, o.colour_matrix, o.colour_range);
   settings.codec = o.codec;
   settings.crf = o.crf;
   settings.extra = o.encoder_args;

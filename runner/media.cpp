@@ -70,6 +70,13 @@ bool names_any(const std::vector<std::string>& extra, std::initializer_list<cons
   return false;
 }
 
+// The scale filter's name of a colour space (ffprobe's and the encoder's name).
+std::string scale_matrix(const std::string& colour_space) {
+  if (colour_space == "bt2020nc" || colour_space == "bt2020c") return "bt2020";
+  if (colour_space == "bt470bg") return "bt470";
+  return colour_space;  // bt709, smpte170m, smpte240m, fcc
+}
+
 std::vector<std::string> quiet_ffmpeg(const std::string& program) {
   return {program, "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error"};
 }
@@ -118,9 +125,10 @@ bool parse_seconds(std::string_view text, double& out) {
 
 MediaInfo parse_probe(std::string_view text, int wanted_stream) {
   MediaInfo info;
-  std::string section, type, codec;
+  std::string section, type, codec, pixel_format;
   int width = 0, height = 0, rotation = 0;
   bool cover = false;  // an attached picture (cover art), not video
+  Colour colour;
   Rational r_rate, avg_rate;
   long frames = -1;
   double stream_duration = -1;
@@ -151,6 +159,10 @@ MediaInfo parse_probe(std::string_view text, int wanted_stream) {
     info.rate = avg_rate.valid() ? avg_rate : r_rate;
     info.frames = frames;
     info.video_duration = stream_duration;
+    // "unknown" and the like are no tag.
+    const auto tag = [](const std::string& v) { return v == "unknown" || v == "unspecified" || v == "reserved" ? "" : v; };
+    info.colour = {tag(colour.matrix), tag(colour.range), tag(colour.primaries), tag(colour.transfer)};
+    info.pixel_format = pixel_format;
   };
   size_t pos = 0;
   while (pos < text.size()) {
@@ -163,6 +175,8 @@ MediaInfo parse_probe(std::string_view text, int wanted_stream) {
       type.clear();
       codec.clear();
       cover = false;
+      colour = {};
+      pixel_format.clear();
       width = height = rotation = 0;
       r_rate = avg_rate = {};
       frames = -1;
@@ -187,6 +201,11 @@ MediaInfo parse_probe(std::string_view text, int wanted_stream) {
         if (key == "codec_type") type = value;
         if (key == "codec_name") codec = value;
         if (key == "DISPOSITION:attached_pic") cover = value == "1";
+        if (key == "color_space") colour.matrix = value;
+        if (key == "color_range") colour.range = value;
+        if (key == "color_primaries") colour.primaries = value;
+        if (key == "color_transfer") colour.transfer = value;
+        if (key == "pix_fmt") pixel_format = value;
         if (key == "width") width = std::atoi(value.c_str());
         if (key == "height") height = std::atoi(value.c_str());
         if (key == "rotation") rotation = std::atoi(value.c_str());
@@ -311,19 +330,23 @@ std::vector<std::string> probe_arguments(const std::string& ffprobe, const Media
   std::vector<std::string> args = {ffprobe, "-hide_banner", "-loglevel", "error"};
   add_input_options(args, in, sequence_rate);
   args.insert(args.end(), {"-show_entries",
-                           "stream=codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,nb_frames,duration:"
+                           "stream=codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,nb_frames,duration,pix_fmt,"
+                           "color_space,color_range,color_primaries,color_transfer:"
                            "stream_disposition=attached_pic:stream_side_data=rotation:format=duration",
                            "-of", "default", input_url(in)});
   return args;
 }
 
 std::vector<std::string> decoder_arguments(const std::string& ffmpeg, const MediaInput& in, Rational sequence_rate,
-                                           Rational rate, const Segment& segment, int video_stream) {
+                                           Rational rate, const Segment& segment, int video_stream,
+                                           const Colour& colour) {
   std::vector<std::string> args = quiet_ffmpeg(ffmpeg);
   add_input_options(args, in, sequence_rate);
   add_segment(args, segment, rate);
   args.insert(args.end(), {"-i", input_url(in), "-map", "0:v:" + std::to_string(std::max(video_stream, 0)), "-fps_mode",
                            "cfr", "-r", rate.text()});
+  if (!colour.matrix.empty())
+    args.insert(args.end(), {"-vf", "scale=in_color_matrix=" + scale_matrix(colour.matrix) + ":in_range=" + colour.range});
   if (segment.frames >= 0) args.insert(args.end(), {"-frames:v", std::to_string(segment.frames)});
   args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
   return args;
@@ -350,6 +373,31 @@ std::string encoding_problem(const EncodeSettings& s) {
   return "a " + size + " picture cannot be encoded by " + chosen_codec(s) +
          " in 4:2:0 (yuv420p), which needs even sizes: give --size " + even +
          ", or another pixel format after -- (-- -pix_fmt yuv444p)";
+}
+
+Colour resolved_colour(const MediaInfo* input, int height, const std::string& matrix, const std::string& range) {
+  static const char* const known[] = {"bt709", "smpte170m", "bt470bg", "bt2020nc", "bt2020c", "smpte240m", "fcc"};
+  const int lines = input && input->height > 0 ? input->height : height;
+  const bool hd = lines >= 720;
+  Colour c;
+  if (input && std::find(std::begin(known), std::end(known), input->colour.matrix) != std::end(known)) {
+    c = input->colour;
+  } else if (input && input->pixel_format.rfind("yuvj", 0) == 0) {
+    c = {"smpte170m", "pc", "smpte170m", "smpte170m"};  // JPEG's own: BT.601, full range
+  } else {
+    c.matrix = hd ? "bt709" : "smpte170m";
+    c.primaries = input && !input->colour.primaries.empty() ? input->colour.primaries : hd ? "bt709" : "smpte170m";
+    c.transfer = input && !input->colour.transfer.empty() ? input->colour.transfer : hd ? "bt709" : "smpte170m";
+  }
+  if (c.range != "tv" && c.range != "pc")
+    c.range = input && input->pixel_format.rfind("yuvj", 0) == 0 ? "pc" : "tv";
+  if (!matrix.empty()) {
+    c.matrix = matrix;
+    c.primaries = matrix == "bt2020nc" ? "bt2020" : matrix == "bt709" ? "bt709" : "smpte170m";
+    c.transfer = matrix == "bt709" || matrix == "bt2020nc" ? "bt709" : "smpte170m";
+  }
+  if (!range.empty()) c.range = range;
+  return c;
 }
 
 std::string audio_encoder(const EncodeSettings& s) {
@@ -400,6 +448,18 @@ std::vector<std::string> encoder_arguments(const std::string& ffmpeg, const Enco
     args.insert(args.end(), {"-crf", "18"});  // visually lossless: a pre-render is not the place to save bits
   const std::string format = chosen_pixel_format(s);
   if (!format.empty()) args.insert(args.end(), {"-pix_fmt", format});
+  // A video gets the input's colour back: converted with its matrix and range, and tagged with them,
+  // so that players show what came in. Image sequences keep their formats' own conventions.
+  static const char* const pictures[] = {"jpg", "jpeg", "png", "bmp", "tif", "tiff", "webp", "gif", "tga"};
+  const bool picture = std::find(std::begin(pictures), std::end(pictures), lower_extension(s.output)) != std::end(pictures);
+  if (!has_frame_number(s.output) && !picture && !s.colour.matrix.empty() &&
+      !names_any(s.extra, {"-vf", "-filter:v", "-colorspace"})) {
+    args.insert(args.end(), {"-vf", "scale=out_color_matrix=" + scale_matrix(s.colour.matrix) + ":out_range=" +
+                                        s.colour.range,
+                             "-colorspace", s.colour.matrix, "-color_range", s.colour.range});
+    if (!s.colour.primaries.empty()) args.insert(args.end(), {"-color_primaries", s.colour.primaries});
+    if (!s.colour.transfer.empty()) args.insert(args.end(), {"-color_trc", s.colour.transfer});
+  }
   const std::string ext = lower_extension(s.output);
   if ((ext == "mp4" || ext == "mov" || ext == "m4v") && !names_any(s.extra, {"-movflags", "-f"}))
     // delay_moov: the header waits for the first fragment, so that it can shift the video's start

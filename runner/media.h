@@ -20,6 +20,13 @@ bool parse_rate(std::string_view text, Rational& out);
 // Seconds as "12.5", "1:30" or "01:02:03.5"; false for a negative or malformed time.
 bool parse_seconds(std::string_view text, double& out);
 
+// How a video's YUV pictures map to RGB, in ffmpeg's names: the matrix (colour space), the range of
+// the values, and the primaries and transfer a player is told. Empty where the input does not say.
+struct Colour {
+  std::string matrix, range, primaries, transfer;
+  bool operator==(const Colour&) const = default;
+};
+
 struct MediaInfo {
   bool has_video = false, has_audio = false;
   int width = 0, height = 0;  // as decoded, after the rotation ffmpeg applies
@@ -30,7 +37,15 @@ struct MediaInfo {
   std::vector<std::string> audio_codecs;  // ffmpeg's names of the audio streams' codecs, in order
   int video_streams = 0;                  // how many video streams the input has
   int video_stream = -1;                  // which of them the numbers above describe (ffmpeg's 0:v:N)
+  Colour colour;                          // as the stream is tagged
+  std::string pixel_format;               // of the stream ("yuvj420p" implies full range)
 };
+
+// The colour a video is converted with, both ways: what the input is tagged with, and where it says
+// nothing the convention players follow (BT.709 from 720 lines up, BT.601 below; limited range unless
+// a JPEG pixel format says full); `matrix` and `range` (ffmpeg's names, or empty) override both.
+// For a picture or pattern input (no MediaInfo) the convention for the output's `height`.
+Colour resolved_colour(const MediaInfo* input, int height, const std::string& matrix, const std::string& range);
 
 // Reads ffprobe's default output of probe_arguments(): the video stream ffmpeg would pick (the
 // largest picture, video before cover art, the first of equals), or the `wanted_stream`-th (from 0),
@@ -93,7 +108,8 @@ bool ended_early(long served, long announced);
 // ffmpeg decoding the `video_stream`-th video stream (0:v:N) at a constant `rate` to raw RGBA on its
 // standard output.
 std::vector<std::string> decoder_arguments(const std::string& ffmpeg, const MediaInput& in, Rational sequence_rate,
-                                           Rational rate, const Segment& segment, int video_stream = 0);
+                                           Rational rate, const Segment& segment, int video_stream = 0,
+                                           const Colour& colour = {});
 
 struct EncodeSettings {
   std::string output;
@@ -106,6 +122,7 @@ struct EncodeSettings {
   Segment segment;
   long first_number = 1;              // of the first file, when the output is an image sequence
   std::vector<std::string> audio_codecs;  // the input's (MediaInfo::audio_codecs)
+  Colour colour;                          // resolved_colour(): converted to and tagged (video outputs)
 };
 
 // The encoder the input's audio needs to go into the output's container: empty when every audio

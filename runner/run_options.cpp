@@ -45,7 +45,7 @@ bool parse_positive(const char* text, double& out) {
 const char* run_usage() {
   return "usage: glintmask-run PLUGIN.so [--list-params] [--input IN | --pattern NAME] [--output OUT]\n"
          "                     [--size WxH] [--fit pad|crop|stretch] [--frames N] [--start T] [--duration T] [--fps F] [--bpm B]\n"
-         "                     [--start-number N] [--video-stream N]\n"
+         "                     [--start-number N] [--video-stream N] [--colorspace M] [--color-range R]\n"
          "                     [--set Name=Value]... [--codec C] [--crf N] [--pad WxH] [--check-state]\n"
          "                     [--live] [--quiet] [--allow-partial] [-- ENCODER ARGUMENTS...]\n"
          "       glintmask-run --help | --version\n"
@@ -69,7 +69,11 @@ const char* run_usage() {
          "                   never write over an input file: such an --output is refused\n"
          "  --start-number N number the output files from N\n"
          "  --video-stream N render the input's Nth video stream (from 0, as ffmpeg's -map 0:v:N);\n"
-         "                   by default the largest, as ffmpeg picks it. The progress line names it\n"
+         "                   by default the largest, as ffmpeg picks it. The progress line names it\n"         "  --colorspace M   bt601, bt709 or bt2020: the matrix a video input is read with and a video\n"
+         "                   output is written and tagged with. By default the input's own tags, and\n"
+         "                   where it has none the players' convention (BT.709 from 720 lines up,\n"
+         "                   BT.601 below); a picture or pattern input: the convention for --size\n"
+         "  --color-range R  limited or full, likewise (default: the input's tag, else limited)\n"
          "                   Any other name is written by ffmpeg: a video (H.264 in MP4, MOV and MKV\n"
          "                   unless --codec says otherwise) with the input's audio copied unchanged (or,\n"
          "                   where the container cannot hold it, encoded as AAC, or Opus for WebM), or\n"
@@ -209,6 +213,22 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
         return false;
       }
       o.video_stream = int(n);
+    } else if (!std::strcmp(a, "--colorspace")) {
+      if (!(v = value(i, a))) return false;
+      const std::string name = v;
+      o.colour_matrix = name == "bt601" ? "smpte170m" : name == "bt709" ? "bt709" : name == "bt2020" ? "bt2020nc" : "";
+      if (o.colour_matrix.empty()) {
+        error = "--colorspace expects bt601, bt709 or bt2020, got \"" + name + "\"";
+        return false;
+      }
+    } else if (!std::strcmp(a, "--color-range")) {
+      if (!(v = value(i, a))) return false;
+      const std::string name = v;
+      o.colour_range = name == "limited" ? "tv" : name == "full" ? "pc" : "";
+      if (o.colour_range.empty()) {
+        error = "--color-range expects limited or full, got \"" + name + "\"";
+        return false;
+      }
     } else if (!std::strcmp(a, "--codec")) {
       if (!(v = value(i, a))) return false;
       o.codec = v;

@@ -32,6 +32,7 @@ struct RunOptions {
   bool allow_partial = false;             // a video that ends early is a warning, not a failure
   long start_number = -1;                 // first output frame number; -1: the input sequence's, else 1
   int video_stream = -1;                  // which video stream of the input; -1: the largest, as ffmpeg
+  std::string colour_matrix, colour_range;  // --colorspace, --color-range in ffmpeg's names; empty: by tags
 };
 
 // Fills options from argv; false with a one-line reason in error for a malformed command line.

@@ -301,6 +301,64 @@ TEST_F(VideoRunTest, AudioThatDoesNotFitTheContainerIsConverted) {
   EXPECT_FALSE(exists(dir_ + "ffv1.mp4"));
 }
 
+// Colours come back as they went in, through the pass-through effect: bars of known colours in clips
+// of every matrix and range, tagged and untagged (read as players read them: BT.709 from 720 lines up,
+// BT.601 below), are rendered into tagged clips that a player decodes to within 3 levels of the bars.
+TEST_F(VideoRunTest, ColoursSurviveTheRoundTripAsAPlayerShowsThem) {
+  const int bars[6][3] = {{12, 220, 2}, {172, 0, 0}, {0, 0, 255}, {128, 128, 128}, {235, 235, 235}, {30, 60, 200}};
+  const int w = 1280, h = 720;
+  {
+    std::string row;
+    for (int x = 0; x < w; ++x) {
+      const int* c = bars[x * 6 / w];
+      row += {char(c[0]), char(c[1]), char(c[2]), char(0)};
+    }
+    std::ofstream out(dir_ + "bars.rgb0", std::ios::binary);
+    for (int y = 0; y < h; ++y) out << row;
+  }
+  struct Case {
+    const char* name;
+    const char* filter;  // how the clip's YUV is made from the bars
+    const char* tags;    // what it says of itself
+    const char* played;  // what the output must say: colour space and range
+  };
+  const Case cases[] = {
+      {"bt709", "scale=out_color_matrix=bt709:out_range=tv",
+       "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv", "bt709 tv"},
+      {"bt601_sd", "scale=640:360:out_color_matrix=smpte170m:out_range=tv",
+       "-colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m -color_range tv", "smpte170m tv"},
+      {"bt2020", "scale=out_color_matrix=bt2020:out_range=tv",
+       "-colorspace bt2020nc -color_primaries bt2020 -color_trc bt709 -color_range tv", "bt2020nc tv"},
+      {"bt709_full", "scale=out_color_matrix=bt709:out_range=pc",
+       "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range pc", "bt709 pc"},
+      {"untagged_hd", "scale=out_color_matrix=bt709:out_range=tv", "", "bt709 tv"},
+      {"untagged_sd", "scale=640:360:out_color_matrix=smpte170m:out_range=tv", "", "smpte170m tv"},
+  };
+  for (const Case& c : cases) {
+    const std::string in = dir_ + "colour_" + c.name + ".mp4", out = dir_ + "colour_" + c.name + "_out.mp4";
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb0 -video_size 1280x720 -framerate 10 -i " +
+                    quote(dir_ + "bars.rgb0") + " -vf " + c.filter + ",format=yuv444p " + c.tags +
+                    " -c:v libx264 -preset ultrafast -qp 0 " + quote(in)),
+              0)
+        << c.name;
+    RunResult r = run({PASSTHROUGH_PLUGIN_PATH, "--input", in, "--output", out, "--quiet"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> tags = lines(
+        capture("ffprobe -v error -show_entries stream=color_space,color_range,width,height -of "
+                "default=nw=1:nk=1 " + quote(out)));
+    ASSERT_EQ(tags.size(), 4u) << c.name;
+    EXPECT_EQ(tags[3] + " " + tags[2], c.played) << c.name;  // ffprobe says width, height, range, space
+    const int ow = std::stoi(tags[0]), oh = std::stoi(tags[1]);
+    const std::string rgb = capture("ffmpeg -v error -i " + quote(out) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    ASSERT_EQ(rgb.size(), size_t(ow) * oh * 3) << c.name;
+    for (int b = 0; b < 6; ++b) {
+      const size_t at = (size_t(oh / 2) * ow + size_t((b + 0.5) * ow / 6)) * 3;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(static_cast<unsigned char>(rgb[at + k]), bars[b][k], 3) << c.name << " bar " << b << " channel " << k;
+    }
+  }
+}
+
 // Of two video streams the larger is rendered, as ffmpeg alone would take it; --video-stream picks.
 TEST_F(VideoRunTest, TheLargestVideoStreamOrTheOneAskedFor) {
   const std::string two = dir_ + "two_streams.mkv";
