@@ -32,6 +32,18 @@ OverlayRect Union(const OverlayRect& a, const OverlayRect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
+// The heights a label can take up the picture, as the shader chooses among them: `above` over its
+// box while its top (`above` + `up`) stays under the picture's top edge, else `below` under the box
+// while its bottom (`below` - `down`) stays over the bottom edge, else against the top edge. Near
+// the edge the shader's rounding may choose differently, so every height it may take is listed.
+std::vector<float> LabelHeights(float above, float below, float up, float down) {
+  constexpr float kSlack = 1e-4f;
+  if (above + up <= 1.f - kSlack) return {above};
+  std::vector<float> heights = {below, 1.f - up};
+  if (above + up <= 1.f + kSlack) heights.push_back(above);
+  return heights;
+}
+
 // Surveillance and Crowd Color: the box with its outline and brackets 3 line widths out, and the
 // label above it (the hex label's plate, or the font label at its widest zoom, sway and glitch).
 std::optional<OverlayRect> DefaultReach(const FaceArrays& a, int j, const ReachSettings& s, Vec2 lo, Vec2 hi,
@@ -43,8 +55,10 @@ std::optional<OverlayRect> DefaultReach(const FaceArrays& a, int j, const ReachS
   if (s.logoBesideText) return std::nullopt;
   const float lh = std::max(16.f * px * s.labelSize, 0.16f * (hi.y - lo.y));
   if (!s.fontLabels) {
-    const Vec2 l0{lo.x - 3.f * lw, hi.y + 3.f * lw};
-    return Union(r, Spanning(l0, {std::max(hi.x + 3.f * lw, l0.x + 7.6f * 0.62f * lh), l0.y + lh}));
+    const float x0 = lo.x - 3.f * lw, x1 = std::max(hi.x + 3.f * lw, x0 + 7.6f * 0.62f * lh);
+    for (float y : LabelHeights(hi.y + 3.f * lw, lo.y - 3.f * lw - lh, lh, 0.f))
+      r = Union(r, Spanning({x0, y}, {x1, y + lh}));
+    return r;
   }
   const float* uv = a.labelUV + 4 * j;
   const float aspect = (uv[2] - uv[0]) * 1024.f / std::max((uv[3] - uv[1]) * 1152.f, 1.f);
@@ -53,8 +67,11 @@ std::optional<OverlayRect> DefaultReach(const FaceArrays& a, int j, const ReachS
   const float zoom = 1.f + 0.09f * std::abs(s.textZoom);
   const float turn = std::sin(std::min(0.07f * std::abs(s.textSway), 1.5707963f));
   const float sway = 0.18f * std::abs(s.textSway) * lh;
-  const Vec2 c0{0.5f * (lo.x + hi.x), hi.y + 3.f * lw + 0.62f * lh};
-  return Union(r, Around(c0, {zoom * (halfW + turn * halfH) + sway, zoom * (turn * halfW + halfH)}));
+  // the shader keeps the label's rest rectangle, widest zoom and turn included, inside the picture
+  const float up = (1.f + 0.09f * std::abs(s.textZoom)) * (turn * 0.5f * (tw + 0.5f * lh) + 0.5f * lh);
+  for (float y : LabelHeights(hi.y + 3.f * lw + 0.62f * lh, lo.y - 3.f * lw - 0.62f * lh, up, up))
+    r = Union(r, Around({0.5f * (lo.x + hi.x), y}, {zoom * (halfW + turn * halfH) + sway, zoom * (turn * halfW + halfH)}));
+  return r;
 }
 
 // Panels: the face's box, its panel in the row along the top, the connector between them and the
@@ -69,8 +86,9 @@ OverlayRect PanelsReach(const FaceArrays& a, int j, const ReachSettings& s, Vec2
   OverlayRect r = Union(Around(fc, {std::abs(fh.x) + lw, std::abs(fh.y) + lw}), Around(pc, {ph.x + lw, ph.y + lw}));
   if (s.labels) {
     const float lh = 11.f * px * s.labelSize;
-    const Vec2 l0{lo.x - fh.x * s.boxPad, hi.y + fh.y * s.boxPad + 2.f * lw};
-    r = Union(r, Spanning(l0, {l0.x + 7.f * 0.75f * lh, l0.y + lh}));
+    const float x0 = lo.x - fh.x * s.boxPad;
+    for (float y : LabelHeights(hi.y + fh.y * s.boxPad + 2.f * lw, lo.y - fh.y * s.boxPad - 2.f * lw - lh, lh, 0.f))
+      r = Union(r, Spanning({x0, y}, {x0 + 7.f * 0.75f * lh, y + lh}));
   }
   return r;
 }
@@ -151,6 +169,8 @@ std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const
     const float th = 9.f * px * s.labelSize, lw = std::max(s.lineWidth, 0.5f) * px * 0.7f;
     const float reach = eyeDistance + 2.f * lw + 2.f * px;
     r = Around(centre, {halfBox.x * 1.7f + reach + 3.4f * th, halfBox.y * 1.5f + reach + 1.4f * th});
+    // readings lowered under the picture's top edge: their plates reach 1.4 th below their corners
+    if (r.y1 > 1.f - 1.4f * th) r.y0 = std::min(r.y0, 1.f - 1.4f * th - 2.f * px);
   } else if (look == kStyleFeatureHack) {
     r = FeatureHackReach(s, lo, hi, e1, e2, at(a.noseMouth + 4 * j), at(a.noseMouth + 4 * j + 2), px);
   } else {

@@ -89,6 +89,16 @@ float segDist( vec2 p, vec2 a, vec2 b )
     return length( ap - ab * clamp( dot( ap, ab ) / max( dot( ab, ab ), 1e-12 ), 0.0, 1.0 ) );
 }
 
+// Where a label goes up the picture: at `above` over its box while its top (`above` + `up`) stays
+// under the picture's top edge, else at `below` under the box while its bottom (`below` - `down`)
+// stays over the bottom edge, else against the top edge.
+float labelY( float above, float below, float up, float down )
+{
+    if( above + up <= 1.0 ) return above;
+    if( below - down >= 0.0 ) return below;
+    return 1.0 - up;
+}
+
 // One face slot in P-space.
 struct FaceSlot
 {
@@ -149,7 +159,7 @@ vec4 hexLabel( vec4 acc, Frag f, vec2 lo, vec2 hi, float lw, float a, float id, 
 {
     float lh = max( 16.0 * f.px * Label_Size, 0.16 * ( hi.y - lo.y ) );
     float cw = 0.62 * lh;
-    vec2 l0 = vec2( lo.x - 3.0 * lw, hi.y + 3.0 * lw );
+    vec2 l0 = vec2( lo.x - 3.0 * lw, labelY( hi.y + 3.0 * lw, lo.y - 3.0 * lw - lh, lh, 0.0 ) );
     vec2 l1 = vec2( max( hi.x + 3.0 * lw, l0.x + 7.6 * cw ), l0.y + lh );
     if( all( greaterThanEqual( f.P, l0 ) ) && all( lessThan( f.P, l1 ) ) )
     {
@@ -171,7 +181,10 @@ vec4 fontLabel( vec4 acc, Frag f, int i, vec2 lo, vec2 hi, float lw, float a, fl
     float ph = 1.7 * id;
     float zs = 1.0 + 0.09 * Text_Zoom * sin( 1.9 * time + ph );
     float sw = 0.07 * Text_Sway * sin( 1.3 * time + 2.1 * ph );
-    vec2 c0 = vec2( 0.5 * ( lo.x + hi.x ) + 0.18 * Text_Sway * lh * sin( 0.9 * time + ph ), hi.y + 3.0 * lw + 0.62 * lh );
+    // half its height at its widest zoom and turn, for keeping it inside the picture
+    float reach = ( 1.0 + 0.09 * abs( Text_Zoom ) ) * ( sin( min( 0.07 * abs( Text_Sway ), 1.5707963 ) ) * 0.5 * ( tw + 0.5 * lh ) + 0.5 * lh );
+    vec2 c0 = vec2( 0.5 * ( lo.x + hi.x ) + 0.18 * Text_Sway * lh * sin( 0.9 * time + ph ),
+                    labelY( hi.y + 3.0 * lw + 0.62 * lh, lo.y - 3.0 * lw - 0.62 * lh, reach, reach ) );
     vec2 q = f.P - c0;
     q = vec2( cos( sw ) * q.x + sin( sw ) * q.y, -sin( sw ) * q.x + cos( sw ) * q.y ) / zs;
     float nk = floor( 14.0 * time );
@@ -281,7 +294,7 @@ vec4 styleFaceCard( Frag f )
         vec4 card = vec4( prgb + 0.4 * f.grain, 1.0 ) * inside;
 
         vec2 tq = q + hs; // from the card's bottom-left corner
-        float m = 0.028 * cw, hx = 0.0;
+        float m = 0.028 * cw, hx = 0.0, drop = 0.0;
         if( Labels && fontLabels > 0.5 )
         {
             vec4 r = labelUV[ i ];
@@ -290,6 +303,11 @@ vec4 styleFaceCard( Frag f )
             float th = min( 0.088 * ch * Label_Size, ( cw - 2.0 * m ) / max( asp + lg, 0.5 ) );
             float tw = clamp( cw - 2.0 * m - lg * th, asp * th, 1.8 * asp * th ); // stretched across the card
             vec2 o = vec2( m + lg * th, ch - 0.45 * m - th );
+            // a header above the picture's top edge comes down inside it, no lower than the card's
+            // bottom margin: room is the o.y whose text top, at the card's highest corner, meets the edge
+            float room = ( 1.0 - cc.y - abs( sin( roll ) ) * hs.x ) / max( cos( roll ), 0.1 ) + hs.y - th;
+            drop = clamp( o.y - room, 0.0, max( o.y - 0.45 * m, 0.0 ) );
+            o.y -= drop;
             float nk = floor( 12.0 * time );
             vec2 tt = ( tq - o ) / vec2( max( tw, 0.0001 ), th );
             if( hash21( vec2( nk, floor( 5.0 * tt.y ) + id ) ) < 0.25 * Text_Noise )
@@ -304,7 +322,7 @@ vec4 styleFaceCard( Frag f )
         if( hx > 0.0 )
         {
             // hairline rule under the header, brighter at both ends
-            float ry = ch - 0.45 * m - 1.18 * hx;
+            float ry = ch - 0.45 * m - 1.18 * hx - drop;
             float rule = ( tq.x >= 0.5 * m && tq.x <= cw - 0.5 * m ) ? 1.0 - smoothstep( 0.0, 0.9 * px, abs( tq.y - ry ) ) : 0.0;
             float bright = ( tq.x <= 0.5 * m + 0.12 * cw || tq.x >= cw - 0.5 * m - 0.12 * cw ) ? 0.9 : 0.35;
             card = over( vec4( cyan, 1.0 ) * rule * bright * inside, card );

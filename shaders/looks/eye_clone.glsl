@@ -63,8 +63,10 @@ vec4 styleEyeClone( Frag f )
             ov = over( vec4( CLONE_GREEN, 1.0 ) * boxLine( abs( lp ), bh, lw ) * F.fa, ov );
             if( Labels )
             {
-                // two digits, 01 to 40, in the box's top-right corner
-                vec2 cell = ( lp - bh + vec2( 16.0, 11.0 ) * f.px * Label_Size ) / digit;
+                // two digits, 01 to 40, in the box's top-right corner, lowered inside the box while
+                // the box reaches over the picture's top edge
+                float drop = clamp( t.y + bh.y - 1.0, 0.0, max( 2.0 * bh.y - 11.0 * f.px * Label_Size, 0.0 ) );
+                vec2 cell = ( lp + vec2( 0.0, drop ) - bh + vec2( 16.0, 11.0 ) * f.px * Label_Size ) / digit;
                 int ci = int( floor( cell.x ) );
                 int dg = ci == 0 ? ( k + 1 ) / 10 : ci == 1 ? ( k + 1 ) % 10 : -1;
                 if( dg >= 0 ) ov = over( vec4( CLONE_GREEN, 1.0 ) * glyph( vec2( fract( cell.x ), cell.y ), dg ) * F.fa, ov );

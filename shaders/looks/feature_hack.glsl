@@ -7,6 +7,18 @@ const vec3 HACK_EYE_TAG = vec3( 0.95, 0.35, 0.95 );
 const vec3 HACK_MOUTH_TAG = vec3( 0.25, 0.85, 1.0 );
 const vec3 HACK_BRACKET = vec3( 0.85, 1.0, 0.2 );
 
+// Where a crop's tag sits, as the height of its bottom across the crop centred at c (half size hs,
+// axes ax and ay): above the crop while the tag's top stays under the picture's top edge, else
+// under the crop where it does, else above.
+float hackTagY( vec2 c, vec2 ax, vec2 ay, vec2 hs, float ed )
+{
+    float across = max( -ax.y * hs.x, ax.y * ( 0.42 * ed - hs.x ) );
+    float above = hs.y, below = -hs.y - 0.09 * ed;
+    if( c.y + across + max( ay.y * above, ay.y * ( above + 0.09 * ed ) ) <= 1.0 ) return above;
+    if( c.y + across + max( ay.y * below, ay.y * ( below + 0.09 * ed ) ) <= 1.0 ) return below;
+    return above;
+}
+
 vec4 styleFeatureHack( Frag f )
 {
     vec4 res = vec4( f.rgb * f.s.a, f.s.a ), top = vec4( 0.0 );
@@ -58,7 +70,7 @@ vec4 styleFeatureHack( Frag f )
                 top = over( top, vec4( cs.rgb, 1.0 ) * F.fa );
             }
             top = over( top, vec4( tagc, 1.0 ) * boxLine( abs( lq ), hs, 1.2 * f.px ) * 0.6 * F.fa * lab );
-            vec2 tg = lq - vec2( -hs.x, hs.y ); // above the box's top-left corner
+            vec2 tg = lq - vec2( -hs.x, hackTagY( feature + off, ax, ay, hs, ed ) ); // from the tag's bottom-left corner
             if( Labels && tg.x > 0.0 && tg.x < 0.42 * ed && tg.y > 0.0 && tg.y < 0.09 * ed )
             {
                 bool text = hash21( floor( tg / ( 1.6 * f.px ) ) + 9.0 * float( k ) ) >= 0.45

@@ -9,6 +9,15 @@ vec3 measureDice( int k, int i, float layoutStep )
     return hash32( vec2( float( k ), float( i ) + 0.1 * layoutStep ) );
 }
 
+// The corner quad qc's reading hangs from: its turned corner, lowered while the quad's centre is in
+// the picture so that the reading's plate (1.2 th over the corner) stays under the top edge.
+vec2 measureTagCorner( vec2 qc, mat2 R, vec2 qh, float th )
+{
+    vec2 c = qc + R * qh;
+    if( qc.y <= 1.0 ) c.y = min( c.y, 1.0 - 1.2 * th );
+    return c;
+}
+
 vec4 styleMeasure( Frag f )
 {
     vec4 res = vec4( f.rgb * f.s.a, f.s.a );
@@ -36,7 +45,7 @@ vec4 styleMeasure( Frag f )
             vec2 qh = ed * vec2( 0.45 + 0.35 * h.z, 0.3 + 0.2 * h.x );
             mat2 R = rot2( ( h.z - 0.5 ) * 1.2 );
             vec2 lp = R * ( f.P - qc );
-            vec2 tq = ( f.P - ( qc + R * qh ) ) / vec2( 0.75 * th, th );
+            vec2 tq = ( f.P - measureTagCorner( qc, R, qh, th ) ) / vec2( 0.75 * th, th );
             if( all( lessThan( abs( lp ), 1.001 * ( qh + lw ) ) ) || segDist( f.P, prev, qc ) < 1.001 * lw
                 || ( tq.x >= -0.21 && tq.x < 4.21 && tq.y >= -0.21 && tq.y < 1.21 ) )
                 near |= 1u << uint( k );
@@ -60,7 +69,7 @@ vec4 styleMeasure( Frag f )
             res = over( vec4( MEASURE_BLUE, 1.0 ) * ln, res );
 
             // a reading "d.dd" on a light plate at the quad's turned corner
-            vec2 tq = ( f.P - ( qc + R * qh ) ) / vec2( 0.75 * th, th );
+            vec2 tq = ( f.P - measureTagCorner( qc, R, qh, th ) ) / vec2( 0.75 * th, th );
             if( tq.x >= -0.2 && tq.x < 4.2 && tq.y >= -0.2 && tq.y < 1.2 )
             {
                 int num = int( 999.0 * h.x );

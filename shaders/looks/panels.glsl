@@ -33,7 +33,8 @@ vec4 stylePanels( Frag f )
         if( Labels )
         {
             float lh = 11.0 * f.px * Label_Size;
-            vec2 l0 = vec2( F.lo.x - fh.x * Box_Pad, F.hi.y + fh.y * Box_Pad + 2.0 * lw );
+            vec2 l0 = vec2( F.lo.x - fh.x * Box_Pad, labelY( F.hi.y + fh.y * Box_Pad + 2.0 * lw,
+                                                             F.lo.y - fh.y * Box_Pad - 2.0 * lw - lh, lh, 0.0 ) );
             vec2 lq = ( f.P - l0 ) / vec2( 0.75 * lh, lh );
             if( lq.x >= 0.0 && lq.x < 7.0 && lq.y >= 0.0 && lq.y < 1.0 )
             {

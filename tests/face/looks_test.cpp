@@ -412,6 +412,43 @@ TEST_F(LooksTest, PanelsShareTheWidthAndCapThePanelHalfWidth) {
   EXPECT_FALSE(shows(two, fx)) << "between the two slots";
 }
 
+// A face whose box reaches the picture's top edge keeps its label in the picture: Labels changes
+// about as many pixels as for the same face lower down (before, the label went over the edge and
+// nearly nothing changed).
+TEST_F(LooksTest, LabelsAtTheTopEdgeStayInsideThePicture) {
+  struct Case {
+    const char* look;
+    int style;
+    float labelMode;  // "ID + Score" (hex labels) or "Names" (font labels)
+    float w, h;       // the face's size
+  } cases[] = {
+      {"Surveillance", 0, 0.f, 0.14f, 0.3f}, {"Surveillance", 0, 1.f, 0.14f, 0.3f},
+      {"Crowd Color", 1, 1.f, 0.14f, 0.6f},   {"Panels", 4, 0.f, 0.14f, 0.3f},
+      {"Face Card", 10, 1.f, 0.14f, 0.4f},
+  };
+  auto labelPixels = [](int style, float y, float w, float h) {
+    facetest::gFaces = {FaceAt(0.4f, y, w, h, 3)};
+    std::vector<Rgba8> on = Render(float(style));
+    inst_->Set("Labels", 0.f);
+    std::vector<Rgba8> off = Render(float(style));
+    inst_->Set("Labels", 1.f);
+    size_t n = 0;
+    for (size_t i = 0; i < on.size(); ++i) n += !Near(on[i], off[i], 2);
+    return n;
+  };
+  inst_->Set("Background", 1.f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.look << ", label mode " << c.labelMode);
+    inst_->Set("Label_Mode", c.labelMode);
+    const size_t lower = labelPixels(c.style, 0.3f - 0.5f * c.h, c.w, c.h);
+    const size_t atTop = labelPixels(c.style, 0.995f - c.h, c.w, c.h);
+    EXPECT_GT(lower, 40u);
+    EXPECT_GE(double(atTop), 0.8 * double(lower));
+  }
+  inst_->Set("Label_Mode", 0.f);
+  inst_->Set("Background", 0.f);
+}
+
 TEST_F(LooksTest, FeatureHackJawSlicesAndLabels) {
   inst_->Set("Zoom", 0.f);
   inst_->Set("Offset", 0.f);

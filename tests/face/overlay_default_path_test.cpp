@@ -140,22 +140,27 @@ TEST_F(OverlayDefaultPathTest, AlphaThresholdAndFaceCountBound) {
 TEST_F(OverlayDefaultPathTest, HexLabelReadsScrambledIdAndConfidence) {
   const int kHexGlyphs[16] = {15324974, 4591758,  31504927, 31496254, 19496002, 33060926, 15235630, 32540804,
                               15252014, 15252526, 15269425, 32045630, 16269839, 32032318, 33061407, 33061392};
+  const float lw = 2 * kPx, lh = 16 * kPx * 2, cw = 0.62f * lh;  // lh: 0.16 of every box is smaller
   struct Case {
     float id, conf;
-    int digits[6];  // four hex digits, then two confidence digits
+    int digits[6];       // four hex digits, then two confidence digits
+    float bottom, top;   // the box's
+    float l0y;           // the label's bottom: above the box where it fits under the top edge, else
+                         // under the box, else against the top edge
   } cases[] = {
-      {1, 1.0f, {0xB, 0xD, 0x2, 0x6, 9, 9}},  // 40503 + 7919 = 0xBD26; confidence 1.0 shows 99
-      {0, 0.5f, {0x1, 0xE, 0xE, 0xF, 5, 0}},
-      {2, 0.07f, {0x5, 0xB, 0x5, 0xD, 0, 7}},
+      {1, 1.0f, {0xB, 0xD, 0x2, 0x6, 9, 9}, 0.3f, 0.55f, 0.55f + 3 * lw},  // 40503 + 7919 = 0xBD26; 1.0 shows 99
+      {0, 0.5f, {0x1, 0xE, 0xE, 0xF, 5, 0}, 0.3f, 0.55f, 0.55f + 3 * lw},
+      {2, 0.07f, {0x5, 0xB, 0x5, 0xD, 0, 7}, 0.3f, 0.55f, 0.55f + 3 * lw},
+      {1, 1.0f, {0xB, 0xD, 0x2, 0x6, 9, 9}, 0.6f, 0.97f, 0.6f - 3 * lw - lh},
+      {1, 1.0f, {0xB, 0xD, 0x2, 0x6, 9, 9}, 0.02f, 0.98f, 1.f - lh},
   };
   inst_->Set("Labels", 1.f);
   inst_->Set("Label_Size", 2.f);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "id " << c.id);
-    facetest::gFaces = {{{0.25f, 0.3f, 0.5f, 0.55f}, {1.f, c.id, c.conf, 0.f}, {}, {}}};
+    SCOPED_TRACE(testing::Message() << "id " << c.id << ", box from " << c.bottom << " to " << c.top);
+    facetest::gFaces = {{{0.25f, c.bottom, 0.5f, c.top}, {1.f, c.id, c.conf, 0.f}, {}, {}}};
     auto px = Render();
-    const float lw = 2 * kPx, lh = std::max(16 * kPx * 2, 0.16f * 0.25f), cw = 0.62f * lh;
-    const float l0x = 0.5f - 3 * lw, l0y = 0.55f + 3 * lw;
+    const float l0x = 0.5f - 3 * lw, l0y = c.l0y;
     const int cells[6] = {0, 1, 2, 3, 5, 6};
     for (int k = 0; k < 6; ++k) {
       int bits = 0;
