@@ -343,10 +343,14 @@ std::vector<std::string> decoder_arguments(const std::string& ffmpeg, const Medi
   std::vector<std::string> args = quiet_ffmpeg(ffmpeg);
   add_input_options(args, in, sequence_rate);
   add_segment(args, segment, rate);
-  args.insert(args.end(), {"-i", input_url(in), "-map", "0:v:" + std::to_string(std::max(video_stream, 0)), "-fps_mode",
-                           "cfr", "-r", rate.text()});
+  // Frames at `rate` by their timestamps, each showing the input's frame of its time (duplicated or
+  // dropped), for variable-rate input too: the fps filter ends with the input's last frame, where
+  // -fps_mode cfr -r adds frames past it when the rate changes (82 frames of a 4 s clip at 20 fps).
+  std::string filters = "fps=" + rate.text();
   if (!colour.matrix.empty())
-    args.insert(args.end(), {"-vf", "scale=in_color_matrix=" + scale_matrix(colour.matrix) + ":in_range=" + colour.range});
+    filters += ",scale=in_color_matrix=" + scale_matrix(colour.matrix) + ":in_range=" + colour.range;
+  args.insert(args.end(), {"-i", input_url(in), "-map", "0:v:" + std::to_string(std::max(video_stream, 0)), "-vf",
+                           filters, "-fps_mode", "passthrough"});
   if (segment.frames >= 0) args.insert(args.end(), {"-frames:v", std::to_string(segment.frames)});
   args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
   return args;

@@ -359,6 +359,34 @@ TEST_F(VideoRunTest, ColoursSurviveTheRoundTripAsAPlayerShowsThem) {
   }
 }
 
+// A variable-frame-rate clip (10 fps for two seconds, then 30 fps, as a phone records when the light
+// changes) comes out at its average rate, each frame showing the input's frame of its time, duplicated
+// or dropped as ffmpeg's -fps_mode cfr does: the picture keeps time with the sound. The clip's grey
+// steps up every half second, so a frame from the wrong time shows.
+TEST_F(VideoRunTest, AVariableFrameRateClipKeepsTimeWithItsSound) {
+  const std::string vfr = dir_ + "vfr.mp4", out = dir_ + "vfr_out.mp4";
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:size=64x48:rate=30:duration=4 -f lavfi -i "
+                  "sine=frequency=440:sample_rate=48000:duration=4 -vf \"geq=lum='16+28*floor(2*T)':cb=128:cr=128,"
+                  "select='gte(t,2)+not(mod(n,3))'\" -fps_mode vfr -c:v libx264 -preset ultrafast -c:a aac " +
+                  quote(vfr)),
+            0);
+  RunResult r = run({PASSTHROUGH_PLUGIN_PATH, "--input", vfr, "--output", out, "--quiet"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> rate =
+      lines(capture("ffprobe -v error -select_streams v -show_entries stream=avg_frame_rate -of default=nw=1:nk=1 " + quote(out)));
+  ASSERT_EQ(rate.size(), 1u);
+  EXPECT_EQ(rate[0], "20/1");  // 20 frames in the first two seconds, 60 in the last two
+  const auto [video, audio] = stream_durations(out);
+  EXPECT_NEAR(video, 4.0, 0.05);
+  EXPECT_NEAR(video, audio, 1.0 / 20);
+  for (int n : {5, 25, 45, 65, 79}) {  // at 0.25 s, 1.25 s, 2.25 s, 3.25 s, 3.95 s
+    const Picture p = frame(out, n);
+    ASSERT_FALSE(p.rgba.empty()) << "frame " << n;
+    const int grey = 16 + 28 * (n / 10);  // limited-range luma, decoded to full range
+    EXPECT_NEAR(p.rgba[(size_t(p.h / 2) * p.w + p.w / 2) * 4], (grey - 16) * 255.0 / 219.0, 6) << "frame " << n;
+  }
+}
+
 // Of two video streams the larger is rendered, as ffmpeg alone would take it; --video-stream picks.
 TEST_F(VideoRunTest, TheLargestVideoStreamOrTheOneAskedFor) {
   const std::string two = dir_ + "two_streams.mkv";
