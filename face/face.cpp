@@ -1,8 +1,12 @@
 #include "face.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "overlay_source.h"
 #include "platform/platform.h"
 #include "scoped_bindings.h"
+#include "shader_text.h"
 #include "shaders_embedded.h"
 #include "text/font_registry.h"
 #include "tile_spans.h"
@@ -253,6 +257,31 @@ GLuint Face::DrawCloneTiles(const GLint pass[4], const PassGeometry& geometry) {
   glViewport(pass[0], pass[1], pass[2], pass[3]);
   mainShader_.Use();
   return cloneTiles_.texture;
+}
+
+std::vector<ffglqs::ProgramText> Face::Programs() const {
+  std::vector<ffglqs::ProgramText> programs = Base::Programs();
+  const std::string vertex(ffglqs::EffectVertexShader());
+  const LookPrograms::FragmentText text = LookText();
+  for (int look = 0; look < kLookCount; ++look) {
+    std::string name = "look_" + kStyles[size_t(look)];
+    for (char& c : name) c = c == ' ' ? '_' : char(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> seen;  // switch sets this effect cannot use give the same text
+    for (int set = 0; set < fx::kMainSwitchSets; ++set) {
+      const LookPrograms::Switches switches{(set & 1) != 0, (set & 2) != 0, (set & 4) != 0};
+      std::string full = text(look, switches, false);
+      if (std::find(seen.begin(), seen.end(), full) != seen.end()) continue;
+      seen.push_back(full);
+      const std::string variant = name + (switches.relight ? "_relight" : "") + (switches.reveal ? "_reveal" : "") +
+                                  (switches.screenLogo ? "_logo" : "");
+      programs.push_back({variant, vertex, std::move(full)});
+      programs.push_back({variant + "_faceless", vertex, text(look, switches, true)});
+    }
+  }
+  const std::string passVertex(shaders::file("pass/vertex.glsl"));
+  programs.push_back({"eye_clone_tiles", passVertex, std::string(shaders::file("looks/eye_clone_tiles.glsl"))});
+  programs.push_back({"readback_copy", passVertex, std::string(shaders::file("pass/copy.glsl"))});
+  return programs;
 }
 
 LookPrograms::FragmentText Face::LookText() const {

@@ -27,6 +27,10 @@ class Face : public brand::Branded<fx::FXBase> {
   Face();
   ~Face() override;
 
+  // The framework's programs, every look's with each set of wrapper switches it can be built with
+  // (full and faceless), Eye Clone's tile lists and the read-back copy.
+  std::vector<ffglqs::ProgramText> Programs() const override;
+
  protected:
   ffgl::FFResult GLInit() override;
   ffgl::FFResult RenderFrame(const ffgl::ProcessOpenGLStruct* pGL) override;

@@ -21,11 +21,11 @@ void UnbindUnits(GLuint count) {
 
 // The programs share the hash and the outline normal; the bins and the composite also how a piece is
 // seen on screen.
-bool CompileDebris(ffglex::ShaderProgram& program, std::initializer_list<const char*> names) {
+ffglqs::ProgramText DebrisProgram(const char* name, std::initializer_list<const char*> files) {
   std::string text = "#version 410 core\n";
   text += shaders::file("debris/common.glsl");
-  for (const char* name : names) text += shaders::file(name);
-  return program.Compile(shaders::file("pass/vertex.glsl"), text);
+  for (const char* file : files) text += shaders::file(file);
+  return {name, std::string(shaders::file("pass/vertex.glsl")), text};
 }
 
 // Pieces that can touch the pixel are listed per tile of kBinTile x kBinTile pixels.
@@ -33,12 +33,19 @@ constexpr int kBinTile = 16;
 
 }  // namespace
 
+std::vector<ffglqs::ProgramText> DebrisPrograms() {
+  return {DebrisProgram("debris_simulate", {"debris/simulate.glsl"}), DebrisProgram("debris_atlas", {"debris/atlas.glsl"}),
+          DebrisProgram("debris_bins", {"debris/piece_view.glsl", "debris/bins.glsl"}),
+          DebrisProgram("debris_composite", {"debris/piece_view.glsl", "debris/composite.glsl"})};
+}
+
 bool DebrisLayer::Compile() {
   if (compositeProgram_.IsReady()) return true;
-  if (CompileDebris(simulateProgram_, {"debris/simulate.glsl"}) && CompileDebris(atlasProgram_, {"debris/atlas.glsl"}) &&
-      CompileDebris(binProgram_, {"debris/piece_view.glsl", "debris/bins.glsl"}) &&
-      CompileDebris(compositeProgram_, {"debris/piece_view.glsl", "debris/composite.glsl"}))
-    return true;
+  const std::vector<ffglqs::ProgramText> texts = DebrisPrograms();
+  ffglex::ShaderProgram* programs[] = {&simulateProgram_, &atlasProgram_, &binProgram_, &compositeProgram_};
+  bool ok = true;
+  for (size_t i = 0; i < texts.size() && ok; ++i) ok = programs[i]->Compile(texts[i].vertex, texts[i].fragment);
+  if (ok) return true;
   ReleasePrograms();
   failed_ = true;
   return false;

@@ -2,13 +2,19 @@
 // and drawn entirely on the GPU. Piece i lives in texel i of four 96 x 1 float state textures and in
 // tile i of a 384 x 256 atlas holding the picture it was cut from; both are ping-pong pairs.
 #pragma once
+#include <vector>
+
 #include "debris_material.h"
+#include "plugin.h"
 #include "render_target.h"
 #include "screen_quad.h"
 #include "shader_program.h"
 #include "shared_target_pool.h"
 
 namespace fx {
+
+// Its programs, in the order they are built: simulation, atlas, tile lists, composite.
+std::vector<ffglqs::ProgramText> DebrisPrograms();
 
 inline constexpr int kDebrisPieces = 96;
 inline constexpr int kAtlasW = 384, kAtlasH = 256;  // 12 x 8 tiles of 32 x 32

@@ -85,6 +85,27 @@ bool CompilePass(ffglex::ShaderProgram& program, const char* fragmentName) {
 }
 }  // namespace
 
+std::vector<ffglqs::ProgramText> FXBase::Programs() const {
+  std::vector<ffglqs::ProgramText> programs = Effect::Programs();
+  auto effectProgram = [this](const char* name, const std::string& source) {
+    return ffglqs::ProgramText{name, std::string(ffglqs::EffectVertexShader()),
+                               ffglqs::AssembleFragmentProgram(GetParams(), source)};
+  };
+  if (!stateSource_.empty()) programs.push_back(effectProgram("state", stateSource_));
+  if (!preSource_.empty()) programs.push_back(effectProgram("pre", preSource_));
+  std::vector<const char*> passes = {"mask", "blur", "physics_inputs", "physics", "stab", "edge", "blit", "reveal"};
+  if (motionFields_) passes.push_back("motion");
+  if (historyCount_ >= 1) passes.push_back("copy");
+  if (genericInertia_) passes.push_back("inertia_prefilter");
+  for (const char* pass : passes) {
+    const std::string file = std::string("pass/") + pass + ".glsl";
+    programs.push_back({std::string("pass_") + pass, std::string(PassShader("pass/vertex.glsl")),
+                        std::string(PassShader(file.c_str()))});
+  }
+  for (ffglqs::ProgramText& debris : DebrisPrograms()) programs.push_back(std::move(debris));
+  return programs;
+}
+
 ffgl::FFResult FXBase::GLInit() {
   auto effectProgram = [this](ffglex::ShaderProgram& program, const std::string& source) {
     return program.Compile(ffglqs::EffectVertexShader(), ffglqs::AssembleFragmentProgram(GetParams(), source));

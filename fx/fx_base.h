@@ -29,6 +29,9 @@ class FXBase : public ffglqs::Effect {
   FXBase();
   ~FXBase() override;
 
+  // The main program, the pre and state programs, the passes and debris.
+  std::vector<ffglqs::ProgramText> Programs() const override;
+
  protected:
   // Construction.
   void SetupEffect(const std::string& fragmentSource, bool make3D, int defaultMaterial, int maskDefault);

@@ -33,12 +33,17 @@ constexpr std::string_view kPreMain =
 constexpr std::string_view kStateMain =
     "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n";
 
+// The effect's coordinate and the undisplaced one, set by main before the effect runs; initialised
+// all the same, so that no compiler sees a read of an unset global in the effect's functions.
+constexpr std::string_view kEffectCoordinates = "vec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\n";
+
 // Pre and state programs: the effect's own main is kept out of the way, i_uv stays as it is.
 std::string AssembleSideSource(std::string_view effect, std::string_view define, std::string_view main) {
   std::string src(effect);
   ReplaceFirst(src, "void main()", "void fxUnusedMainOrvel()");
   std::string body = RedirectBuiltins(std::string(shaders::file("common.glsl")) + src + std::string(main));
-  std::string out = "#define " + std::string(define) + " 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n";
+  std::string out = "#define " + std::string(define) + " 1\n" + std::string(kEffectCoordinates) +
+                    "uniform sampler2D revealField;\n";
   return out + std::string(shaders::file("guarded_math.glsl")) + body;
 }
 
@@ -78,7 +83,9 @@ std::string AssembleMainSource(std::string_view effect, const WrapperFlags& flag
   out += Digit(flags.motionReveal);
   out += "\n#define FX_BRAND ";
   out += Digit(flags.brand);
-  out += "\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
+  out += "\n";
+  out += kEffectCoordinates;
+  out += "uniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
   return out + std::string(shaders::file("guarded_math.glsl")) + body;
 }
 

@@ -28,13 +28,19 @@ void Plugin::SetHostInfo(const char* name, const char* version) {
   hostVersion_ = version ? version : "";
 }
 
+std::string Plugin::MainFragmentProgram() const { return AssembleFragmentProgram(params_, fragmentShader_); }
+
+std::vector<ProgramText> Plugin::Programs() const {
+  return {{"main", std::string(EffectVertexShader()), MainFragmentProgram()}};
+}
+
 ffgl::FFResult Plugin::InitialiseGL(const ffgl::FFGLViewportStruct& viewport) {
   GLint hostViewport[4];
   glGetIntegerv(GL_VIEWPORT, hostViewport);
   GLint hostFBO = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFBO);
   viewport_ = viewport;
-  bool ok = mainShader_.Compile(EffectVertexShader(), AssembleFragmentProgram(params_, fragmentShader_)) &&
+  bool ok = mainShader_.Compile(EffectVertexShader(), MainFragmentProgram()) &&
             quad_.Initialise() && GLInit() == ffgl::FF_SUCCESS;
   if (ok) glReady_ = true;
   else {

@@ -14,6 +14,11 @@
 
 namespace ffglqs {
 
+// A GL program as the plug-in builds it: a name for it and the texts of its two stages.
+struct ProgramText {
+  std::string name, vertex, fragment;
+};
+
 class Plugin {
  public:
   Plugin();
@@ -45,6 +50,10 @@ class Plugin {
   // The effect's fragment text as handed to the main program (before the standard header).
   const std::string& GetFragmentShader() const { return fragmentShader_; }
 
+  // Every GL program the plug-in can build, with the texts it builds them from (no GL needed):
+  // "main" here, effects add theirs.
+  virtual std::vector<ProgramText> Programs() const;
+
  protected:
   // Effect hooks.
   virtual ffgl::FFResult GLInit() { return ffgl::FF_SUCCESS; }
@@ -57,6 +66,9 @@ class Plugin {
   void SetFragmentShader(std::string text) { fragmentShader_ = std::move(text); }
   void SetInputs(uint32_t minInputs, uint32_t maxInputs) { minInputs_ = minInputs; maxInputs_ = maxInputs; }
   float ParamValue(const std::string& name, float fallback) const;
+
+  // The main program's fragment text: the standard header, the parameters' uniforms, the effect's text.
+  std::string MainFragmentProgram() const;
 
   // Sends the standard uniforms of this frame and one uniform per parameter to a bound program.
   void SendStandardAndParamUniforms(ffglex::ShaderProgram& program);

@@ -12,6 +12,7 @@ namespace ffglex {
 namespace {
 
 ProgramFailure gFailure = nullptr;
+ProgramObserver gObserver = nullptr;
 
 struct Entry {
   void* context;
@@ -87,9 +88,11 @@ GLuint FindLocked(void* context, std::string_view vertexText, std::string_view f
 }  // namespace
 
 void SetProgramFailureForTests(ProgramFailure fails) { gFailure = fails; }
+void SetProgramObserverForTests(ProgramObserver observe) { gObserver = observe; }
 
 GLuint AcquireProgram(std::string_view vertexText, std::string_view fragmentText) {
   if (vertexText.empty() || fragmentText.empty()) return 0;
+  if (gObserver) gObserver(vertexText, fragmentText);
   if (gFailure && gFailure(vertexText, fragmentText)) return 0;
   void* context = platform::current_gl_context();
   {

@@ -24,4 +24,9 @@ std::size_t CachedProgramCount();
 using ProgramFailure = bool (*)(std::string_view vertexText, std::string_view fragmentText);
 void SetProgramFailureForTests(ProgramFailure fails);
 
+// For tests: called with the stage texts of every program asked for (built or found in the cache).
+// Process-wide; set it only while no other thread renders.
+using ProgramObserver = void (*)(std::string_view vertexText, std::string_view fragmentText);
+void SetProgramObserverForTests(ProgramObserver observe);
+
 }  // namespace ffglex

@@ -19,7 +19,7 @@ const int MAXF = 24;
 const int ROWS = MAXF + 1;
 const float TILE = 16.0;
 
-vec2 tileLo, tileHi;
+vec2 tileLo = vec2( 0.0 ), tileHi = vec2( 0.0 ); // this tile's, set by main before any use
 
 bool meets( vec2 centre, vec2 extent ) { return all( greaterThan( centre + extent, tileLo ) ) && all( lessThan( centre - extent, tileHi ) ); }
 

@@ -51,7 +51,7 @@ TEST(AssembleMainSource, PrefixLibrariesRewrittenEffectAndFrameworkMainInOrder) 
   std::string out = fx::AssembleMainSource(kEffect, {true, false, true, false});
   const std::string prefix =
       "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
-      "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\n"
+      "vec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\n"
       "uniform float fxInertiaPre;\n";
   ASSERT_EQ(out.substr(0, prefix.size()), prefix);
   std::string_view guarded = shaders::file("guarded_math.glsl");
@@ -94,9 +94,9 @@ TEST(AssemblePreAndStateSource, OneLineMainsAroundTheUntouchedEffect) {
     const char* prefix;
     const char* main;
   } cases[] = {
-      {fx::AssemblePreSource(kEffect), "#define FX_PRE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n",
+      {fx::AssemblePreSource(kEffect), "#define FX_PRE 1\nvec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\nuniform sampler2D revealField;\n",
        "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n"},
-      {fx::AssembleStateSource(kEffect), "#define FX_STATE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n",
+      {fx::AssembleStateSource(kEffect), "#define FX_STATE 1\nvec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\nuniform sampler2D revealField;\n",
        "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n"},
   };
   std::string_view guarded = shaders::file("guarded_math.glsl");
