@@ -1,5 +1,7 @@
-# glintmask_gl_entry_points(<output header>): writes a header that makes every core OpenGL function
-# (the GL_VERSION_x_y sections of the Khronos GL/glcorearb.h) a function pointer loaded at run time.
+# glintmask_gl_entry_points(<output header>): writes a header that makes every OpenGL 4.1 core
+# function (the GL_VERSION_x_y sections of the Khronos GL/glcorearb.h up to 4.1, the version the
+# plug-in is written for) a function pointer loaded at run time: code calling a later function
+# does not compile.
 # For each function glName it declares `glintmask_glName`, maps `glName` onto it, and lists
 # X(PFNGLNAMEPROC, glName) in GLINTMASK_GL_FUNCTIONS(X) for the loader. Used where no GLEW exists.
 function(glintmask_gl_entry_points output)
@@ -11,7 +13,14 @@ function(glintmask_gl_entry_points output)
   foreach(line IN LISTS lines)
     if(line MATCHES "^#ifndef (GL_[A-Za-z0-9_]+)$")
       set(section ${CMAKE_MATCH_1})
-    elseif(section MATCHES "^GL_VERSION_" AND line MATCHES "APIENTRY (gl[A-Za-z0-9_]+) \\(")
+      set(core OFF)
+      if(section MATCHES "^GL_VERSION_([0-9])_([0-9])$")
+        math(EXPR version "${CMAKE_MATCH_1} * 10 + ${CMAKE_MATCH_2}")
+        if(version LESS_EQUAL 41)
+          set(core ON)
+        endif()
+      endif()
+    elseif(core AND line MATCHES "APIENTRY (gl[A-Za-z0-9_]+) \\(")
       set(name ${CMAKE_MATCH_1})
       string(TOUPPER ${name} upper)
       string(APPEND decls "extern PFN${upper}PROC glintmask_${name};\n#define ${name} glintmask_${name}\n")
@@ -26,3 +35,9 @@ function(glintmask_gl_entry_points output)
     file(WRITE ${output} "${text}")
   endif()
 endfunction()
+
+# cmake -D GLINTMASK_GL_ENTRY_POINTS_OUTPUT=<header> -P GlEntryPoints.cmake writes the header alone
+# (for the test that reads the list).
+if(CMAKE_SCRIPT_MODE_FILE AND GLINTMASK_GL_ENTRY_POINTS_OUTPUT)
+  glintmask_gl_entry_points(${GLINTMASK_GL_ENTRY_POINTS_OUTPUT})
+endif()
