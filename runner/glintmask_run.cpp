@@ -46,6 +46,17 @@ int fail(const std::string& message, int code = 1) {
 // What the plug-in left behind after one of its calls: GL state that differs from the default and
 // GL errors it left pending. An error with --check-state, otherwise a warning.
 bool report_plugin_leftovers(const RunOptions& o, const std::string& when, std::vector<std::string> differences) {
+  if (o.gl_debug) {  // what the driver reported during the plug-in's call
+    const std::vector<std::string> reports = take_gl_debug_messages();
+    if (!reports.empty()) {
+      std::string line = "the GL driver reports " + std::to_string(reports.size()) + " problem" +
+                         (reports.size() > 1 ? "s " : " ") + when + ": " + reports[0];
+      if (reports.size() > 1) line += "; " + reports[1];
+      if (reports.size() > 2) line += "; and " + std::to_string(reports.size() - 2) + " more";
+      fail(line);
+      return false;
+    }
+  }
   std::vector<std::string> lines;
   if (!differences.empty()) {
     std::string line = "GL state " + when + " differs from the default: ";
@@ -240,9 +251,10 @@ int run(const RunOptions& o) {
   FFGLPlugin plugin;
   if (!plugin.load(o.plugin) || !plugin.initialise() || !plugin.query_params()) return fail(plugin.error());
 
-  if (!gl.create(4, 1)) return fail("no GL context: " + gl.error());
+  if (!gl.create(4, 1, o.gl_debug)) return fail("no GL context: " + gl.error());
   // Plug-ins built with the FFGL SDK call GL through the process's GLEW without initialising it.
   if (!load_gl_entry_points()) return fail("cannot load the OpenGL entry points (GLEW)");
+  if (o.gl_debug && !start_gl_debug_log()) return fail("--gl-debug: this GL driver offers no debug output (KHR_debug)");
 
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
@@ -255,6 +267,7 @@ int run(const RunOptions& o) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (!complete) return fail("cannot create a " + std::to_string(out_w) + "x" + std::to_string(out_h) + " framebuffer");
   gl_pending_errors();  // the host's own, if any, are not the plug-in's
+  take_gl_debug_messages();
 
   if (!plugin.instantiate(uint32_t(out_w), uint32_t(out_h)))
     return fail("instantiation of plug-in \"" + plugin.info().name +
@@ -312,6 +325,7 @@ int run(const RunOptions& o) {
         frame = fitted_frame;  // the upload turns its copy upside down
       }
       upload_frame(frame, input_tex);
+      take_gl_debug_messages();  // the host's own
 
       const double seconds = o.start + offset;
       const double beats = seconds * o.bpm / 60.0;

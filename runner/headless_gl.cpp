@@ -8,7 +8,9 @@
 #include <EGL/eglext.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
@@ -23,7 +25,7 @@ HeadlessGL::~HeadlessGL() {
   eglTerminate(dpy);
 }
 
-bool HeadlessGL::create(int major, int minor) {
+bool HeadlessGL::create(int major, int minor, bool debug) {
   auto get_platform_display =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   EGLDisplay dpy = get_platform_display
@@ -39,7 +41,8 @@ bool HeadlessGL::create(int major, int minor) {
   EGLint n = 0;
   if (!eglChooseConfig(dpy, cfg_attr, &cfg, 1, &n) || n < 1) cfg = nullptr;  // surfaceless needs none
   const EGLint ctx_attr[] = {EGL_CONTEXT_MAJOR_VERSION, major, EGL_CONTEXT_MINOR_VERSION, minor,
-                             EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+                             EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                             EGL_CONTEXT_OPENGL_DEBUG, debug ? EGL_TRUE : EGL_FALSE, EGL_NONE};
   EGLContext ctx = eglCreateContext(dpy, cfg, EGL_NO_CONTEXT, ctx_attr);
   if (ctx == EGL_NO_CONTEXT) {
     char buf[96];
@@ -101,4 +104,53 @@ bool load_gl_entry_points() {
   glGetError();  // GLEW's extension probing may leave GL_INVALID_ENUM on core contexts
   initialise_shared_glew();
   return (err == GLEW_OK || err == GLEW_ERROR_NO_GLX_DISPLAY) && glCreateProgram && glGenFramebuffers && glFenceSync;
+}
+
+namespace {
+
+std::mutex gDebugMutex;
+std::vector<std::string> gDebugMessages;
+
+const char* debug_type_name(GLenum type) {
+  switch (type) {
+    case GL_DEBUG_TYPE_ERROR: return "error";
+    case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR: return "undefined behaviour";
+    case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR: return "deprecated behaviour";
+    case GL_DEBUG_TYPE_PORTABILITY: return "portability";
+    case GL_DEBUG_TYPE_PERFORMANCE: return "performance";
+    default: return nullptr;  // other notes, markers and groups are no fault
+  }
+}
+
+void GLAPIENTRY keep_debug_message(GLenum source, GLenum type, GLuint, GLenum, GLsizei length, const GLchar* message,
+                                   const void*) {
+  // The shader compiler's reports come back through the programs' info logs, where the program
+  // cache and the program tests read them.
+  const char* kind = debug_type_name(type);
+  if (!kind || !message || source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
+  std::string line = std::string(kind) + ": " + (length >= 0 ? std::string(message, size_t(length)) : message);
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  std::lock_guard lock(gDebugMutex);
+  gDebugMessages.push_back(std::move(line));
+}
+
+}  // namespace
+
+bool start_gl_debug_log() {
+  // Taken from the driver by name: the plug-in's own GL stays within 4.1 core, where this is an
+  // extension (KHR_debug).
+  auto callback = reinterpret_cast<PFNGLDEBUGMESSAGECALLBACKPROC>(eglGetProcAddress("glDebugMessageCallback"));
+  auto control = reinterpret_cast<PFNGLDEBUGMESSAGECONTROLPROC>(eglGetProcAddress("glDebugMessageControl"));
+  GLint flags = 0;
+  glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+  if (!callback || !control || !(flags & GL_CONTEXT_FLAG_DEBUG_BIT)) return false;
+  glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+  control(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
+  callback(keep_debug_message, nullptr);
+  return true;
+}
+
+std::vector<std::string> take_gl_debug_messages() {
+  std::lock_guard lock(gDebugMutex);
+  return std::exchange(gDebugMessages, {});
 }

@@ -37,7 +37,7 @@ HeadlessGL::~HeadlessGL() {
   if (window_) DestroyWindow(static_cast<HWND>(window_));
 }
 
-bool HeadlessGL::create(int major, int minor) {
+bool HeadlessGL::create(int major, int minor, bool /*debug*/) {
   const wchar_t* cls = window_class();
   HWND window = cls ? CreateWindowExW(0, cls, L"Glintmask", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
                                       GetModuleHandleW(nullptr), nullptr)
@@ -96,3 +96,8 @@ bool load_gl_entry_points() {
   gl_windows::load_gl_functions();
   return glCreateProgram && glGenFramebuffers && glFenceSync;
 }
+
+// The debug output of a WGL context is not taken here: the Windows build's suite checks pictures and
+// state, the Linux build's the driver's messages.
+bool start_gl_debug_log() { return false; }
+std::vector<std::string> take_gl_debug_messages() { return {}; }

@@ -47,7 +47,7 @@ const char* run_usage() {
          "                     [--size WxH] [--fit pad|crop|stretch] [--frames N] [--start T] [--duration T] [--fps F] [--bpm B]\n"
          "                     [--start-number N] [--video-stream N] [--colorspace M] [--color-range R]\n"
          "                     [--set Name=Value]... [--codec C] [--crf N] [--pad WxH] [--check-state]\n"
-         "                     [--live] [--quiet] [--allow-partial] [-- ENCODER ARGUMENTS...]\n"
+         "                     [--gl-debug] [--live] [--quiet] [--allow-partial] [-- ENCODER ARGUMENTS...]\n"
          "       glintmask-run --help | --version\n"
          "\n"
          "Loads an FFGL 2.x effect plug-in through plugMain, as a VJ host does, on a headless GL context.\n"
@@ -102,6 +102,9 @@ const char* run_usage() {
          "                   corner) so the plug-in must honour Width/HardwareWidth\n"
          "  --check-state    treat any GL state the plug-in leaves different from the default, and any\n"
          "                   GL error it leaves pending, as an error (without it they are warnings)\n"
+         "  --gl-debug       run on a debug context: any error, undefined, deprecated or non-portable\n"
+         "                   behaviour or performance warning the GL driver reports during the\n"
+         "                   plug-in's calls is an error\n"
          "  --live           render as a live host would: detection runs asynchronously, the plug-in\n"
          "                   keeps its own clock and frames are paced at their rate. By default every\n"
          "                   frame's faces are found before it is drawn and the clock follows the frame\n"
@@ -150,6 +153,8 @@ bool parse_run_options(int argc, char** argv, RunOptions& o, std::string& error)
       o.list_params = true;
     } else if (!std::strcmp(a, "--check-state")) {
       o.check_state = true;
+    } else if (!std::strcmp(a, "--gl-debug")) {
+      o.gl_debug = true;
     } else if (!std::strcmp(a, "--live")) {
       o.live = true;
     } else if (!std::strcmp(a, "--quiet") || !std::strcmp(a, "-q")) {

@@ -10,6 +10,7 @@ struct RunOptions {
   std::string plugin;
   bool list_params = false;
   bool check_state = false;
+  bool gl_debug = false;  // a debug context: the driver's reports of the plug-in's calls are errors
   bool help = false;
   bool version = false;
   bool live = false;  // host-like run: asynchronous detection, the plug-in's own clock

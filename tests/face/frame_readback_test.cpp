@@ -26,6 +26,7 @@ class FrameReadbackTest : public testsupport::GLTest {
     fx::SetRenderTargetFailureForTests(nullptr);
     readback_.Release();
     quad_.Release();
+    GLTest::TearDown();
   }
 
   // The lower half blue, the upper half red (rows bottom-up).

@@ -63,6 +63,7 @@ class DebrisSimTest : public testsupport::GLTest {
   void TearDown() override {
     layer_.Release();
     quad_.Release();
+    GLTest::TearDown();
   }
 
   // One debris frame: the effect image filled with `picture` (premultiplied), `pieces` written in

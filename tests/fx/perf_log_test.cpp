@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 
+#include "gl_frame.h"
 #include "gl_test.h"
 #include "pass_times.h"
 #include "perf_log.h"
@@ -73,7 +75,19 @@ TEST(PassTimesFormatTest, ExactLine) {
             "passes ms: stab 0.100 fields 1.000 hist 0.000 pre 0.010 state 0.000 main 2.000 blit 0.050 debris 0.001\n");
 }
 
-using PerfLogTest = testsupport::GLTest;
+// GPU work for the timers to measure: clears of a small framebuffer of the test's own.
+class PerfLogTest : public testsupport::GLTest {
+ protected:
+  void SetUp() override {
+    target_ = std::make_unique<gltest::OutputTarget>(16, 16);
+    target_->Bind();
+  }
+  void TearDown() override {
+    target_.reset();
+    GLTest::TearDown();
+  }
+  std::unique_ptr<gltest::OutputTarget> target_;
+};
 
 // Whether the log is on and where it goes, over the fake clock.
 TEST_F(PerfLogTest, SwitchFollowsVariableAndMarkers) {

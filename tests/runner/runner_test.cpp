@@ -268,6 +268,8 @@ TEST_F(RunnerTest, FailsWithOneClearLine) {
        1, with(render, {"--check-state"})},
       {"pending GL error", "FAKE_PLUGIN_MODE=gl-error", "GL error pending after frame 1: GL_INVALID_ENUM", 1,
        with(render, {"--check-state"})},
+      {"the driver's report of a wrong call", "FAKE_PLUGIN_MODE=gl-error",
+       "the GL driver reports 1 problem after frame 1: error: GL_INVALID_ENUM", 1, with(render, {"--gl-debug"})},
   };
   for (const Case& c : cases) {
     std::remove(out.c_str());

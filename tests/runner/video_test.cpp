@@ -444,8 +444,9 @@ TEST_F(VideoRunTest, CodecPixelFormatAndEncoderArguments) {
 // A few frames only: the effect's shaders are costly on a software rasteriser.
 TEST_F(VideoRunTest, TheFaceEffectAppliesItsLookToAClip) {
   const std::string out = dir_ + "face.mp4";
+  // On a debug context, checked: the driver reports nothing of its calls and it leaves GL as it found it.
   RunResult r = run({GLINTMASK_PLUGIN_PATH, "--input", clip_, "--start", "1", "--frames", "4", "--set",
-                     "Style=Surveillance", "--output", out});  // its duotone shows without faces
+                     "Style=Surveillance", "--output", out, "--gl-debug", "--check-state"});  // its duotone shows without faces
   ASSERT_EQ(r.code, 0) << r.err;
   Probe p = probe(out);
   EXPECT_EQ(p.frames, 4);

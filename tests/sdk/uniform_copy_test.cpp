@@ -88,3 +88,16 @@ TEST_F(UniformCopyTest, EveryUniformOfTheSecondTakesTheFirstsValue) {
 }
 
 }  // namespace
+
+// The suites' context is a debug context whose driver messages are heard: a wrong call is reported
+// (the suites fail on any report after each test).
+using DriverMessagesTest = testsupport::GLTest;
+TEST_F(DriverMessagesTest, AWrongCallIsReported) {
+  ASSERT_TRUE(debugLog_) << "this driver offers no debug output";
+  glEnable(0x1234);
+  glGetError();
+  const std::vector<std::string> messages = take_gl_debug_messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("error: ", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("GL_INVALID_ENUM"), std::string::npos) << messages[0];
+}

@@ -28,6 +28,7 @@ class LabelAtlasTest : public testsupport::GLTest {
   void TearDown() override {
     atlas_.release();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLTest::TearDown();
   }
 
   static const FontEntry& font(size_t i) { return registry_->entry(i); }
