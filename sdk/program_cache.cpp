@@ -1,10 +1,14 @@
 #include "program_cache.h"
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <list>
 #include <mutex>
+#include <set>
 #include <string>
 
+#include "host_log.h"
 #include "platform/platform.h"
 
 namespace ffglex {
@@ -37,7 +41,36 @@ void Report(const std::string& message) {
   std::fflush(stdout);
 }
 
-GLuint CompileStage(GLenum kind, std::string_view text) {
+// The first lines of a driver's info log, joined on one line.
+std::string FirstLines(const char* log, int lines) {
+  std::string out;
+  for (const char* p = log; *p && lines > 0;) {
+    const char* end = std::strchr(p, '\n');
+    const size_t n = end ? size_t(end - p) : std::strlen(p);
+    if (n > 0) {
+      out += (out.empty() ? "" : " | ") + std::string(p, n);
+      --lines;
+    }
+    if (!end) break;
+    p = end + 1;
+  }
+  return out;
+}
+
+// The host's log hears of a program that cannot be built once per process, whichever instance
+// asks for it again, with the first lines of what the driver said.
+void TellHostOnce(std::string_view vertexText, std::string_view fragmentText, const char* what, const char* log) {
+  static std::mutex mutex;
+  static std::set<std::pair<size_t, size_t>> told;
+  const std::pair<size_t, size_t> key{std::hash<std::string_view>{}(vertexText), std::hash<std::string_view>{}(fragmentText)};
+  {
+    std::lock_guard lock(mutex);
+    if (!told.insert(key).second) return;
+  }
+  ffglqs::LogToHost(std::string("Glintmask: a GL program cannot be built, its ") + what + " failed: " + FirstLines(log, 2));
+}
+
+GLuint CompileStage(GLenum kind, std::string_view text, std::string& failure) {
   GLuint shader = glCreateShader(kind);
   const char* src = text.data();
   GLint len = static_cast<GLint>(text.size());
@@ -49,15 +82,24 @@ GLuint CompileStage(GLenum kind, std::string_view text) {
   char log[1024] = {};
   glGetShaderInfoLog(shader, sizeof log, nullptr, log);
   Report(std::string(kind == GL_VERTEX_SHADER ? "Vertex Shader error: " : "Fragment Shader error: ") + log);
+  failure = log;
   glDeleteShader(shader);
   return 0;
 }
 
 GLuint Build(std::string_view vertexText, std::string_view fragmentText) {
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText);
-  if (!vs) return 0;
-  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentText);
-  if (!fs) { glDeleteShader(vs); return 0; }
+  std::string failure;
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexText, failure);
+  if (!vs) {
+    TellHostOnce(vertexText, fragmentText, "vertex stage", failure.c_str());
+    return 0;
+  }
+  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentText, failure);
+  if (!fs) {
+    glDeleteShader(vs);
+    TellHostOnce(vertexText, fragmentText, "fragment stage", failure.c_str());
+    return 0;
+  }
   GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
@@ -72,6 +114,7 @@ GLuint Build(std::string_view vertexText, std::string_view fragmentText) {
   char log[1024] = {};
   glGetProgramInfoLog(program, sizeof log, nullptr, log);
   Report(std::string("Fragment Shader error: ") + log);
+  TellHostOnce(vertexText, fragmentText, "link", log);
   glDeleteProgram(program);
   return 0;
 }

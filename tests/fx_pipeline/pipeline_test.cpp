@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "gl_frame.h"
 #include "gl_test.h"
 #include "in_process_plugin.h"
 #include "perf_log.h"
+#include "plugin_info.h"
 #include "probe_effect.h"
 
 namespace {
@@ -18,17 +21,31 @@ using gltest::Rgba8;
 using PipelineTest = testsupport::GLTest;
 using Instance = testsupport::InProcessInstance;
 
+std::vector<std::string> gHostLog;
+
+// The compiler's log is printed each time, and the host's log hears of the program once, on one line
+// with the first lines of the driver's log, however many instances ask for it.
 TEST_F(PipelineTest, BrokenMainFailsInstantiationWithTheCompilerLog) {
   // "main( )" is not rewritten, so the program ends up with two main functions.
   fxtest::gConfig = {"void main( ) { fragColor = vec4( 1.0 ); }\n"};
   gltest::OutputTarget out(32, 32);
   out.Bind();
-  testing::internal::CaptureStdout();
-  Instance inst(32, 32);
-  std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(inst.ok());
-  EXPECT_NE(printed.find("Fragment Shader error: "), std::string::npos) << printed;
-  EXPECT_NE(printed.find("main"), std::string::npos) << "the driver's log names the problem";
+  gHostLog.clear();
+  ffglqs::SetLogCallback([](const char* line) { gHostLog.emplace_back(line); });
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    testing::internal::CaptureStdout();
+    Instance inst(32, 32);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(inst.ok());
+    EXPECT_NE(printed.find("Fragment Shader error: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("main"), std::string::npos) << "the driver's log names the problem";
+  }
+  ffglqs::SetLogCallback(nullptr);
+  ASSERT_EQ(gHostLog.size(), 1u);
+  EXPECT_EQ(gHostLog[0].rfind("Glintmask: a GL program cannot be built, its fragment stage failed: ", 0), 0u)
+      << gHostLog[0];
+  EXPECT_NE(gHostLog[0].find("main"), std::string::npos) << gHostLog[0];
+  EXPECT_EQ(gHostLog[0].find('\n'), std::string::npos) << gHostLog[0];
 }
 
 // Solid input colours through the mask field, mode by mode: the mask and its two blurs.
