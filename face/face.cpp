@@ -310,12 +310,12 @@ void Face::DrawMain(const ffglex::ScreenQuad& quad) {
       quad.Draw();
     }
   };
-  draw(TileSpans(tiles_, true));
-  const std::vector<TileSpan> empty = TileSpans(tiles_, false);
-  if (empty.empty()) return;
+  const MainPassDraws draws = BoundedDraws(tiles_, kMaxMainPassDraws);
+  draw(draws.withFaces);
+  if (draws.faceless.empty()) return;
   ffglex::CopyUniforms(mainShader_.GetGLID(), faceless->GetGLID());
   faceless->Use();
-  draw(empty);
+  draw(draws.faceless);
   mainShader_.Use();
 }
 

@@ -1,5 +1,7 @@
 #include "tile_spans.h"
 
+#include <algorithm>
+
 namespace face {
 
 std::vector<TileSpan> TileSpans(const FaceTiles& tiles, bool withFaces) {
@@ -29,6 +31,21 @@ std::vector<TileSpan> TileSpans(const FaceTiles& tiles, bool withFaces) {
     below.swap(here);
   }
   return spans;
+}
+
+MainPassDraws BoundedDraws(const FaceTiles& tiles, size_t maxDraws) {
+  MainPassDraws draws{TileSpans(tiles, true), TileSpans(tiles, false)};
+  if (draws.withFaces.size() + draws.faceless.size() <= maxDraws) return draws;
+  // Bands of whole rows: a row holding any face's tile is drawn by the look's program.
+  FaceTiles rows = tiles;
+  for (int row = 0; row < rows.rows; ++row) {
+    float* cells = rows.bits.data() + size_t(row) * size_t(rows.cols);
+    const bool any = std::any_of(cells, cells + rows.cols, [](float c) { return c != 0.f; });
+    std::fill(cells, cells + rows.cols, any ? 1.f : 0.f);
+  }
+  draws = {TileSpans(rows, true), TileSpans(rows, false)};
+  if (draws.withFaces.size() + draws.faceless.size() <= maxDraws) return draws;
+  return {{TileSpan{0, 0, tiles.cols, tiles.rows}}, {}};
 }
 
 }  // namespace face

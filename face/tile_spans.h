@@ -16,4 +16,15 @@ struct TileSpan {
 // a run joined to the identical run of the row below.
 std::vector<TileSpan> TileSpans(const FaceTiles& tiles, bool withFaces);
 
+// The main pass's draws: the spans of the look's program and of its faceless one. Every draw costs
+// the host's render thread time on a GPU, so there are at most `maxDraws` of them: TileSpans' while
+// both kinds together stay within it; else whole-width bands of rows, those with a tile faces can
+// touch drawn by the look's program (which draws the same picture on the others, only slower);
+// else, past the bound again, the whole pass by the look's program.
+inline constexpr size_t kMaxMainPassDraws = 48;  // with the other passes' draws, at most 64 a frame
+struct MainPassDraws {
+  std::vector<TileSpan> withFaces, faceless;
+};
+MainPassDraws BoundedDraws(const FaceTiles& tiles, size_t maxDraws);
+
 }  // namespace face

@@ -4,9 +4,11 @@
 // the face effect on a photograph with detection running (its default "Crowd (640)") and switched
 // off, render-thread time per frame as median and 99th percentile over 300 frames; and the latency
 // from the start of a detection read-back to the tracker seeing that frame's faces.
-// Every look is also measured in-process with 1 and 24 injected faces. At the end a table gives
+// Every look is also measured in-process with 0, 1 and 24 injected faces. At the end a table gives
 // each case's CPU time per frame of the whole process (render thread, llvmpipe's threads, the
-// detector) against the pass-through effect's, with the passes' GPU times of the pass-timing line.
+// detector) against the pass-through effect's, its draw calls per frame as the driver counts them,
+// the render thread's CPU time in the plug-in's call (its own work and the driver's on that thread)
+// and the passes' GPU times of the pass-timing line.
 // With --crowd-photo PATH, every look is also measured on that photograph with detection running.
 #include <benchmark/benchmark.h>
 
@@ -42,6 +44,8 @@ std::map<std::string, double> gMeanMs;
 // effect ran in this process.
 struct Cost {
   double cpuMs = 0;
+  long draws = -1;          // draw calls of a frame, as the driver counts them
+  double renderThreadMs = -1;  // the render thread's CPU time in the plug-in's call
   bool passes = false;
   std::array<double, fx::kPassCount> passMs{};
 };
@@ -82,7 +86,7 @@ void RunFrames(benchmark::State& state, const std::string& path, const char* lab
       benchframes::TimeFrames(state, path, kW, kH, configure, pictures, moving ? 30 : 3);
   if (cost.wallMs < 0) return;
   gMeanMs[label] = cost.wallMs;
-  RecordCost(label, {cost.cpuMs});
+  RecordCost(label, {cost.cpuMs, cost.draws, cost.renderThreadMs});
 }
 
 void BM_FaceFrame(benchmark::State& state) { RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face"); }
@@ -241,7 +245,7 @@ void BM_LookOnCrowdPhoto(benchmark::State& state, int look) {
   };
   const benchframes::FrameCost cost = benchframes::TimeFrames(
       state, GLINTMASK_BINARY_DIR "/host/glintmask.so", kW, kH, configure, {photo}, 40);
-  if (cost.cpuMs >= 0) RecordCost(label, {cost.cpuMs});
+  if (cost.cpuMs >= 0) RecordCost(label, {cost.cpuMs, cost.draws, cost.renderThreadMs});
 }
 
 // n faces on a 6 x 4 grid (one face: a large one in the middle), ids 0.., eyes, nose and mouth at
@@ -276,14 +280,22 @@ void BM_Look(benchmark::State& state) {
   }
   face.Set("Style", float(style));
   facetest::gFaces = Faces(faces);
+  benchframes::DrawCounter counter;
+  long draws = -1;
+  double thread = 0;
   auto frame = [&] {
     auto start = std::chrono::steady_clock::now();
     out.Bind();
+    counter.Begin();
+    const double threadBefore = benchframes::ThreadCpuSeconds();
     face.Process(in.desc(), out.fbo());
-    glFinish();  // llvmpipe renders asynchronously: count the whole frame
+    thread += benchframes::ThreadCpuSeconds() - threadBefore;
+    draws = counter.End();  // waits for the frame: llvmpipe renders asynchronously
+    glFinish();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   for (int i = 0; i < 3; ++i) frame();  // warm up: programs, targets
+  thread = 0;
   double total = 0;
   const double cpuBefore = benchframes::ProcessCpuSeconds();
   for (auto _ : state) {
@@ -292,8 +304,9 @@ void BM_Look(benchmark::State& state) {
     total += s;
   }
   const double n = double(state.iterations());
-  Cost cost{(benchframes::ProcessCpuSeconds() - cpuBefore) * 1000.0 / n};
+  Cost cost{(benchframes::ProcessCpuSeconds() - cpuBefore) * 1000.0 / n, draws, thread * 1000.0 / n};
   state.counters["cpu_ms"] = cost.cpuMs;
+  state.counters["draws"] = double(draws);
   // the passes' share, over a few more frames timed pass by pass
   fx::PassTimer& passes = fx::ProcessPassTimer();
   passes.Record(true);
@@ -314,7 +327,7 @@ BENCHMARK(BM_FaceFrameDetectionOff)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_FaceFrameDetectionOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
 BENCHMARK(BM_ReadbackToTrackerLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_Look)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, int(face::kStyles.size()) - 1, 1), {1, face::kMaxFaces}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(face::kStyles.size()) - 1, 1), {0, 1, face::kMaxFaces}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
@@ -330,9 +343,14 @@ void PrintCostTable() {
   }
   std::printf("\nframe cost at %dx%d, CPU time of the whole process per frame; load average %.2f %.2f %.2f\n", kW, kH,
               load[0], load[1], load[2]);
-  std::printf("%-42s %9s %8s %9s %9s %9s\n", "case", "cpu ms", "ratio", "fields ms", "main ms", "debris ms");
+  std::printf("%-42s %9s %8s %6s %9s %9s %9s %9s\n", "case", "cpu ms", "ratio", "draws", "thread ms", "fields ms",
+              "main ms", "debris ms");
+  long mostDraws = -1;
+  std::string most;
   for (const auto& [label, cost] : gCosts) {
-    std::printf("%-42s %9.2f %8.2f", label.c_str(), cost.cpuMs, cost.cpuMs / base->second.cpuMs);
+    std::printf("%-42s %9.2f %8.2f %6ld %9.2f", label.c_str(), cost.cpuMs, cost.cpuMs / base->second.cpuMs, cost.draws,
+                cost.renderThreadMs);
+    if (cost.draws > mostDraws) mostDraws = cost.draws, most = label;
     if (cost.passes) {
       const auto& p = cost.passMs;
       std::printf(" %9.2f %9.2f %9.2f", p[size_t(fx::Pass::kFields)], p[size_t(fx::Pass::kMain)],
@@ -340,6 +358,7 @@ void PrintCostTable() {
     }
     std::printf("\n");
   }
+  if (mostDraws >= 0) std::printf("most draw calls in a frame: %ld (%s)\n", mostDraws, most.c_str());
 }
 
 }  // namespace

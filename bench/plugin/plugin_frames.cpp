@@ -32,9 +32,39 @@ PluginFrames::~PluginFrames() {
   if (ok_) plugin_.deinstantiate();
 }
 
+#ifndef GL_PRIMITIVES_SUBMITTED_ARB
+#define GL_PRIMITIVES_SUBMITTED_ARB 0x82EF
+#endif
+
+DrawCounter::DrawCounter() {
+  if (glewIsSupported("GL_ARB_pipeline_statistics_query")) glGenQueries(1, &query_);
+}
+
+DrawCounter::~DrawCounter() {
+  if (query_) glDeleteQueries(1, &query_);
+}
+
+void DrawCounter::Begin() {
+  if (query_) glBeginQuery(GL_PRIMITIVES_SUBMITTED_ARB, query_);
+}
+
+long DrawCounter::End() {
+  if (!query_) return -1;
+  glEndQuery(GL_PRIMITIVES_SUBMITTED_ARB);
+  GLuint64 primitives = 0;
+  glGetQueryObjectui64v(query_, GL_QUERY_RESULT, &primitives);
+  return long(primitives / 2);
+}
+
 double ProcessCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -46,8 +76,12 @@ double PluginFrames::Frame() {
   gltest::InputTexture& in = *inputs_[size_t(step < count ? step : period - step)];
   plugin_.set_time(time_ += 1.0 / 60);
   out_->Bind();
+  draws_.Begin();
+  const double thread = ThreadCpuSeconds();
   plugin_.process(in.desc(), out_->fbo());
-  glFinish();  // llvmpipe renders asynchronously: count the whole frame
+  lastThread_ = ThreadCpuSeconds() - thread;
+  lastDraws_ = draws_.End();  // waits for the frame: llvmpipe renders asynchronously
+  glFinish();
   lastCpu_ = ProcessCpuSeconds() - cpu;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -62,16 +96,18 @@ FrameCost TimeFrames(benchmark::State& state, const std::string& pluginPath, int
   }
   configure(frames.plugin());
   for (int i = 0; i < warmUp; ++i) frames.Frame();  // warm up: programs, targets, files, pieces in flight
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, thread = 0;
   for (auto _ : state) {
     double s = frames.Frame();
     state.SetIterationTime(s);
     wall += s;
     cpu += frames.lastCpuSeconds();
+    thread += frames.lastRenderThreadSeconds();
   }
   const double n = double(state.iterations());
   state.counters["cpu_ms"] = cpu * 1000.0 / n;
-  return {wall * 1000.0 / n, cpu * 1000.0 / n};
+  state.counters["draws"] = double(frames.lastDraws());
+  return {wall * 1000.0 / n, cpu * 1000.0 / n, frames.lastDraws(), thread * 1000.0 / n};
 }
 
 bool RunBenchmarksWithGL(int& argc, char** argv) {

@@ -109,6 +109,18 @@ TEST(FaceTiles, NoListWhereAFaceMayDrawAnywhere) {
   for (float b : t.bits) EXPECT_EQ(b, 1.f);
 }
 
+// Tiles drawn as text, top row first: '#' a tile with faces (some face's bit, varying along the row).
+face::FaceTiles TilesDrawn(const std::vector<const char*>& rows) {
+  face::FaceTiles t;
+  t.rows = int(rows.size());
+  t.cols = int(std::string(rows[0]).size());
+  t.bits.assign(size_t(t.rows * t.cols), 0.f);
+  for (int row = 0; row < t.rows; ++row)
+    for (int col = 0; col < t.cols; ++col)
+      if (rows[size_t(t.rows - 1 - row)][col] == '#') t.bits[size_t(row * t.cols + col)] = float(1 << (col % 3));
+  return t;
+}
+
 // The spans of tiles with faces and of tiles without cover every tile exactly once, each of its kind,
 // and join a run to the identical run of the row below (an L, a hole, a ragged edge).
 TEST(FaceTiles, SpansCoverEachTileOnceByKind) {
@@ -127,13 +139,7 @@ TEST(FaceTiles, SpansCoverEachTileOnceByKind) {
       {"one tile", {"#"}, 1, 0},
   };
   for (const Case& c : cases) {
-    face::FaceTiles t;
-    t.rows = int(c.rows.size());
-    t.cols = int(std::string(c.rows[0]).size());
-    t.bits.assign(size_t(t.rows * t.cols), 0.f);
-    for (int row = 0; row < t.rows; ++row)
-      for (int col = 0; col < t.cols; ++col)
-        if (c.rows[size_t(t.rows - 1 - row)][col] == '#') t.bits[size_t(row * t.cols + col)] = float(1 << (col % 3));
+    const face::FaceTiles t = TilesDrawn(c.rows);
     for (bool kind : {true, false}) {
       const std::vector<face::TileSpan> spans = face::TileSpans(t, kind);
       EXPECT_EQ(spans.size(), kind ? c.withFaces : c.without) << c.name << (kind ? ": with faces" : ": without");
@@ -151,6 +157,37 @@ TEST(FaceTiles, SpansCoverEachTileOnceByKind) {
   face::FaceTiles unsized;
   unsized.cols = 2, unsized.rows = 2;
   EXPECT_TRUE(face::TileSpans(unsized, false).empty()) << "no lists: no spans";
+}
+
+// The main pass's draws stay within their bound: the spans while they fit, else bands of whole rows
+// (every tile with faces among the look's program's), else the whole pass; every tile drawn once.
+TEST(FaceTiles, DrawsOfTheMainPassStayWithinTheirBound) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> rows;  // top row first; '#' a tile with faces
+    size_t bound, withFaces, faceless;
+  };
+  const std::vector<Case> cases = {
+      {"spans within the bound", {"....", ".##.", "...."}, 5, 1, 4},
+      {"scattered faces: bands", {"#.#.", "....", ".#.#", "....", "#..#"}, 6, 3, 2},
+      {"alternate rows past the bound: the whole pass", {"#...", "....", "...#", "....", "#..."}, 4, 1, 0},
+  };
+  for (const Case& c : cases) {
+    const face::FaceTiles t = TilesDrawn(c.rows);
+    const face::MainPassDraws draws = face::BoundedDraws(t, c.bound);
+    EXPECT_EQ(draws.withFaces.size(), c.withFaces) << c.name;
+    EXPECT_EQ(draws.faceless.size(), c.faceless) << c.name;
+    EXPECT_LE(draws.withFaces.size() + draws.faceless.size(), c.bound) << c.name;
+    std::vector<int> byFaces(t.bits.size(), 0), byFaceless(t.bits.size(), 0);
+    for (auto [spans, count] : {std::pair{&draws.withFaces, &byFaces}, {&draws.faceless, &byFaceless}})
+      for (const face::TileSpan& s : *spans)
+        for (int row = s.row; row < s.row + s.rows; ++row)
+          for (int col = s.col; col < s.col + s.cols; ++col) ++(*count)[size_t(row * t.cols + col)];
+    for (size_t i = 0; i < t.bits.size(); ++i) {
+      EXPECT_EQ(byFaces[i] + byFaceless[i], 1) << c.name << ", tile " << i;
+      if (t.bits[i] != 0.f) EXPECT_EQ(byFaces[i], 1) << c.name << ", tile " << i << " has faces";
+    }
+  }
 }
 
 }  // namespace
