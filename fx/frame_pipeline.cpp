@@ -321,7 +321,7 @@ GLuint FXBase::StabPass(const FrameInputs& in) {
     revealProgram_.SetInt("prev", 1);
     revealProgram_.SetInt("hist", 2);
     revealProgram_.Set("texel", 1.f / stabW_, 1.f / stabH_);
-    revealProgram_.Set("thr", 0.14f - 0.11f * ParamValue("Motion_Sens", 0.6f));
+    revealProgram_.Set("thr", 0.14f - 0.11f * std::clamp(ParamValue("Motion_Sens", 0.6f), 0.f, 1.f));
     revealProgram_.Set("decay", std::pow(std::clamp(ParamValue("Motion_Decay", 0.92f), 0.f, 0.999f), 60.f * frameInterval_));
     revealProgram_.Set("warm", revealWarm_ < 1 && stabWarm_ < 1 ? 1.f : 0.f);
     DrawPass(revealProgram_, reveal_.Other());
@@ -371,7 +371,9 @@ void FXBase::FieldPasses(const FrameInputs& in) {
   Cool(edgeWarm_);
 
   if (motionFields_) {
-    float sens = ParamValue("Motion_Sens", 0.6f);
+    // within its range: past 1 the threshold would turn negative and the pass's smoothstep edges
+    // cross, which GLSL leaves undefined
+    const float sens = std::clamp(ParamValue("Motion_Sens", 0.6f), 0.f, 1.f);
     motionProgram_.Use();
     Bind(0, in.input);
     Bind(1, motion_.Current().texture);

@@ -25,13 +25,15 @@ uniform vec2 preTexel;
 #define PI 3.14159265359
 #define TAU 6.28318530718
 
-// ---- texture access; p is normalised over the visible image and clamped before every read
-vec4 motionAt( vec2 p ) { return texture( motionField, clamp( p, 0.0, 1.0 ) ); }
-vec2 bodyVel( vec2 p ) { return texture( physField, clamp( p, 0.0, 1.0 ) ).rg; }
-vec2 inertiaD( vec2 p ) { return texture( physField, clamp( p, 0.0, 1.0 ) ).ba; }
-vec4 field( vec2 p ) { return texture( maskField, clamp( p, 0.0, 1.0 ) ); }
-vec4 stateAt( vec2 p ) { return texture( stateTex, clamp( p, 0.0, 1.0 ) ); }
-vec4 preAt( vec2 p ) { return texture( preTex, clamp( p, 0.0, 1.0 ) ); }
+// ---- texture access; p is normalised over the visible image and clamped before every read. Reads
+// happen inside loops and branches that differ between neighbouring pixels, where implicit
+// derivatives are undefined: every read takes level 0 explicitly (the host's texture may have mipmaps).
+vec4 motionAt( vec2 p ) { return textureLod( motionField, clamp( p, 0.0, 1.0 ), 0.0 ); }
+vec2 bodyVel( vec2 p ) { return textureLod( physField, clamp( p, 0.0, 1.0 ), 0.0 ).rg; }
+vec2 inertiaD( vec2 p ) { return textureLod( physField, clamp( p, 0.0, 1.0 ), 0.0 ).ba; }
+vec4 field( vec2 p ) { return textureLod( maskField, clamp( p, 0.0, 1.0 ), 0.0 ); }
+vec4 stateAt( vec2 p ) { return textureLod( stateTex, clamp( p, 0.0, 1.0 ), 0.0 ); }
+vec4 preAt( vec2 p ) { return textureLod( preTex, clamp( p, 0.0, 1.0 ), 0.0 ); }
 vec4 cellOf( sampler2D t, vec2 p )
 {
     ivec2 sz = textureSize( t, 0 );
@@ -42,12 +44,12 @@ vec4 preCell( vec2 p ) { return cellOf( preTex, p ); }
 vec4 echoAt( int i, vec2 p )
 {
     p = clamp( p, 0.0, 1.0 );
-    if( i == 0 ) return texture( echoTex0, p );
-    if( i == 1 ) return texture( echoTex1, p );
-    if( i == 2 ) return texture( echoTex2, p );
-    return texture( echoTex3, p );
+    if( i == 0 ) return textureLod( echoTex0, p, 0.0 );
+    if( i == 1 ) return textureLod( echoTex1, p, 0.0 );
+    if( i == 2 ) return textureLod( echoTex2, p, 0.0 );
+    return textureLod( echoTex3, p, 0.0 );
 }
-vec4 srcPM( vec2 p ) { return texture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV ); }
+vec4 srcPM( vec2 p ) { return textureLod( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV, 0.0 ); }
 vec3 srcRGB( vec2 p ) { vec4 c = srcPM( p ); return c.a > 0.0001 ? c.rgb / c.a : vec3( 0.0 ); }
 
 // ---- coordinates: P-space has height 1, x from 0 to the aspect ratio, y up

@@ -18,5 +18,5 @@ void main()
 	}
 	vec2 local = ( vec2( texel - tile * 32 ) + 0.5 ) / 16.0 - 1.0;
 	vec2 centre = texelFetch( s0Tex, ivec2( piece, 0 ), 0 ).xy;
-	fragColor = texture( fxTex, centre + local * s2.x * vec2( 1.0 / aspect, 1.0 ) );
+	fragColor = textureLod( fxTex, centre + local * s2.x * vec2( 1.0 / aspect, 1.0 ), 0.0 );
 }

@@ -14,8 +14,8 @@ float h21( vec2 p )
 vec2 outlineNormal( sampler2D field, vec2 p, float aspect, float minLength )
 {
 	const float e = 0.004;
-	vec2 g = vec2( texture( field, p + vec2( e, 0.0 ) ).b - texture( field, p - vec2( e, 0.0 ) ).b,
-	               texture( field, p + vec2( 0.0, e ) ).b - texture( field, p - vec2( 0.0, e ) ).b );
+	vec2 g = vec2( textureLod( field, p + vec2( e, 0.0 ), 0.0 ).b - textureLod( field, p - vec2( e, 0.0 ), 0.0 ).b,
+	               textureLod( field, p + vec2( 0.0, e ), 0.0 ).b - textureLod( field, p - vec2( 0.0, e ), 0.0 ).b );
 	g.x /= aspect;
 	float len = length( g );
 	return len < minLength ? vec2( 0.0 ) : -g / len;

@@ -38,10 +38,10 @@ Look shade( int i, vec2 d, float sz, float life, float phase, float angle, float
 	float diffuse = abs( dot( n, keyLight ) );
 	float backSide = cos( tilt ) < 0.0 ? 0.62 : 1.0;
 	vec2 tile = vec2( float( i % 12 ), float( i / 12 ) );
-	vec3 albedo = unpremultiply( texture( atlasTex, ( tile + clamp( lf * 0.5 + 0.5, 0.02, 0.98 ) ) / vec2( 12.0, 8.0 ) ) );
-	vec3 centre = unpremultiply( texture( atlasTex, ( tile + 0.5 ) / vec2( 12.0, 8.0 ) ) );
+	vec3 albedo = unpremultiply( textureLod( atlasTex, ( tile + clamp( lf * 0.5 + 0.5, 0.02, 0.98 ) ) / vec2( 12.0, 8.0 ), 0.0 ) );
+	vec3 centre = unpremultiply( textureLod( atlasTex, ( tile + 0.5 ) / vec2( 12.0, 8.0 ), 0.0 ) );
 	float r = length( lf );
-	float theta = atan( lf.y, lf.x );
+	float theta = r > 0.0 ? atan( lf.y, lf.x ) : 0.0;  // atan( 0, 0 ) is undefined
 	float edge = 0.0;      // thickness darkening towards the rim
 	float specular = 0.0;  // weight of the highlight
 	bool lit = true;
@@ -154,17 +154,17 @@ Look shade( int i, vec2 d, float sz, float life, float phase, float angle, float
 void main()
 {
 	vec2 P = vec2( uv.x * aspect, uv.y );
-	vec4 effect = texture( fxTex, uv );
+	vec4 effect = textureLod( fxTex, uv, 0.0 );
 	vec4 bins = texelFetch( binTex, ivec2( uv / binCell ), 0 );
 	if( bins == vec4( 0.0 ) )  // no piece near: the picture as it is
 	{
 		fragColor = vec4( clamp( effect.rgb, vec3( 0.0 ), vec3( clamp( effect.a, 0.0, 1.0 ) ) ), clamp( effect.a, 0.0, 1.0 ) );
 		return;
 	}
-	vec4 around = ( texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) ) +
-	                texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) ) ) * 0.25;
+	vec4 around = ( textureLod( fxTex, uv + vec2( 0.05 / aspect, 0.0 ), 0.0 ) + textureLod( fxTex, uv - vec2( 0.05 / aspect, 0.0 ), 0.0 ) +
+	                textureLod( fxTex, uv + vec2( 0.0, 0.05 ), 0.0 ) + textureLod( fxTex, uv - vec2( 0.0, 0.05 ), 0.0 ) ) * 0.25;
 	vec3 env = unpremultiply( around ) * min( around.a + 0.15, 1.0 );
-	vec3 floorColour = unpremultiply( texture( fxTex, vec2( uv.x, 0.04 ) ) );
+	vec3 floorColour = unpremultiply( textureLod( fxTex, vec2( uv.x, 0.04 ), 0.0 ) );
 	float aa = 1.5 / ( textureSize( fxTex, 0 ).y );
 
 	vec4 back = vec4( 0.0 ), front = vec4( 0.0 );

@@ -40,13 +40,13 @@ void Move( inout Piece p, float fi )
 	p.pos += terminal * dt + ( w - terminal ) * tau * ( 1.0 - k );
 
 	float age = ( 1.0 - p.life ) * mLife;
-	if( mCollide > 0.0 && age > 0.08 && abs( p.z ) < 0.28 && texture( fieldTex, p.pos ).r > 0.5 )
+	if( mCollide > 0.0 && age > 0.08 && abs( p.z ) < 0.28 && textureLod( fieldTex, p.pos, 0.0 ).r > 0.5 )
 	{
 		vec2 n = outlineNormal( fieldTex, p.pos, aspect, 0.000001 );
 		if( n != vec2( 0.0 ) )
 		{
 			vec2 toAspect = vec2( aspect, 1.0 );
-			vec2 body = texture( physTex, p.pos ).rg * 1.6 * toAspect;
+			vec2 body = textureLod( physTex, p.pos, 0.0 ).rg * 1.6 * toAspect;
 			vec2 r = p.vel * toAspect - body;
 			float rn = dot( r, n );
 			if( rn < 0.0 )
@@ -57,7 +57,7 @@ void Move( inout Piece p, float fi )
 				p.tiltSpeed += abs( rn ) * 6.0 * mFric * mCollide;
 				p.vel = ( body + r ) / toAspect;
 			}
-			float depth = max( ( texture( fieldTex, p.pos ).g - 0.5 ) * 0.03, 0.0 ) + 0.004;
+			float depth = max( ( textureLod( fieldTex, p.pos, 0.0 ).g - 0.5 ) * 0.03, 0.0 ) + 0.004;
 			p.pos += vec2( n.x / aspect, n.y ) * depth * mCollide;
 		}
 	}
@@ -104,11 +104,11 @@ void Spawn( inout Piece p, float fi )
 	{
 		float fk = float( k );
 		vec2 c = vec2( h21( vec2( 1.37 * fi + fk, 1.1 * seed ) ), h21( vec2( 2.11 * fk + fi, 1.7 * seed + 3.0 ) ) );
-		float edge = 1.0 - 2.0 * abs( texture( fieldTex, c ).b - 0.5 );
+		float edge = 1.0 - 2.0 * abs( textureLod( fieldTex, c, 0.0 ).b - 0.5 );
 		if( edge < 0.35 ) continue;
-		if( useMotion > 0.5 && texture( motionTex, c ).r < 0.3 ) continue;
-		if( texture( fxTex, c ).a < 0.6 ) continue;
-		vec2 body = texture( physTex, c ).rg * 1.6;
+		if( useMotion > 0.5 && textureLod( motionTex, c, 0.0 ).r < 0.3 ) continue;
+		if( textureLod( fxTex, c, 0.0 ).a < 0.6 ) continue;
+		vec2 body = textureLod( physTex, c, 0.0 ).rg * 1.6;
 		float speed = length( body * vec2( aspect, 1.0 ) );
 		vec2 n = outlineNormal( fieldTex, c, aspect, 0.00001 );
 		bool drip = mDrip > 0.0 && n.y < -0.55 && speed < 0.15;

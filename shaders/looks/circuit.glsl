@@ -11,6 +11,7 @@ vec4 styleCircuit( Frag f )
         FaceSlot F = faceSlot( i );
         if( F.fa < 0.05 ) continue;
         vec2 hs = 0.5 * ( F.hi - F.lo );
+        if( hs.x == 0.0 || hs.y == 0.0 ) continue; // a box without width or height has no circuit
         vec2 c = vec2( 0.5 * ( F.e1.x + F.e2.x ), 0.5 * ( F.lo.y + F.hi.y ) );
         vec2 fp = ( f.P - c ) / hs;
         float eyeGap = 0.28 * length( F.e2 - F.e1 );

@@ -10,6 +10,7 @@ vec4 styleMesh( Frag f )
         FaceSlot F = faceSlot( i );
         if( F.fa < 0.05 ) continue;
         vec2 fc = 0.5 * ( F.lo + F.hi ), fh = 0.5 * ( F.hi - F.lo ) * vec2( 1.0, 1.15 );
+        if( fh.x == 0.0 || fh.y == 0.0 ) continue; // a box without width or height has no mesh
         vec2 fp = ( f.P - fc ) / fh;
         float r = length( fp );
         if( r > 1.05 ) continue;
