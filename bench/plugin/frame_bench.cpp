@@ -1,5 +1,5 @@
-// Frame time at 1280 x 720 through plugMain: the face effect against a pass-through effect built on
-// the same SDK layer, so the ratio shows what the framework and the overlay cost per frame; the
+// Frame time at 1280 x 720 (and the default look at 1920 x 1080) through plugMain: the face effect
+// against a pass-through effect built on the same SDK layer, so the ratio shows what the framework and the overlay cost per frame; the
 // face effect with "Fragment" debris on a moving picture against the same effect with debris off;
 // the face effect on a photograph with detection running (its default "Crowd (640)") and switched
 // off, render-thread time per frame as median and 99th percentile over 300 frames; and the latency
@@ -71,7 +71,7 @@ benchframes::Picture MovingPicture(int step) {
 using Settings = std::vector<std::pair<std::string, float>>;
 
 void RunFrames(benchmark::State& state, const std::string& path, const char* label, const Settings& settings = {},
-               bool moving = false) {
+               bool moving = false, int width = kW, int height = kH) {
   std::vector<benchframes::Picture> pictures;
   if (moving)
     for (int i = 0; i < kMovingSteps; ++i) pictures.push_back(MovingPicture(i));
@@ -83,7 +83,7 @@ void RunFrames(benchmark::State& state, const std::string& path, const char* lab
     }
   };
   const benchframes::FrameCost cost =
-      benchframes::TimeFrames(state, path, kW, kH, configure, pictures, moving ? 30 : 3);
+      benchframes::TimeFrames(state, path, width, height, configure, pictures, moving ? 30 : 3);
   if (cost.wallMs < 0) return;
   gMeanMs[label] = cost.wallMs;
   RecordCost(label, {cost.cpuMs, cost.draws, cost.renderThreadMs});
@@ -92,6 +92,14 @@ void RunFrames(benchmark::State& state, const std::string& path, const char* lab
 void BM_FaceFrame(benchmark::State& state) { RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face"); }
 void BM_PassThroughFrame(benchmark::State& state) {
   RunFrames(state, GLINTMASK_BINARY_DIR "/bench/passthrough/glintmask_passthrough.so", "passthrough");
+}
+// The default look and the pass-through at 1920 x 1080.
+void BM_FaceFrame1080(benchmark::State& state) {
+  RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face 1920x1080", {}, false, 1920, 1080);
+}
+void BM_PassThroughFrame1080(benchmark::State& state) {
+  RunFrames(state, GLINTMASK_BINARY_DIR "/bench/passthrough/glintmask_passthrough.so", "passthrough 1920x1080", {},
+            false, 1920, 1080);
 }
 // Both on the moving picture with a person mask (the bright square), debris on and off.
 const Settings kPersonMask{{"Scope", 1.f}, {"Mask_Source", 1.f}, {"Debris", 1.f}};
@@ -320,6 +328,8 @@ void BM_Look(benchmark::State& state) {
 
 BENCHMARK(BM_PassThroughFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FaceFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PassThroughFrame1080)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FaceFrame1080)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_FaceDebrisOffFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_FaceDebrisFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_DefaultLookOnPhoto)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -359,6 +369,14 @@ void PrintCostTable() {
     std::printf("\n");
   }
   if (mostDraws >= 0) std::printf("most draw calls in a frame: %ld (%s)\n", mostDraws, most.c_str());
+  auto cpuOf = [](const char* label) {
+    auto c = std::find_if(gCosts.begin(), gCosts.end(), [&](const auto& e) { return e.first == label; });
+    return c == gCosts.end() ? -1.0 : c->second.cpuMs;
+  };
+  const double face1080 = cpuOf("face 1920x1080"), pass1080 = cpuOf("passthrough 1920x1080");
+  if (face1080 > 0 && pass1080 > 0)
+    std::printf("at 1920x1080, default look %.2f ms CPU, pass-through %.2f ms: ratio %.2f against its own size\n",
+                face1080, pass1080, face1080 / pass1080);
 }
 
 }  // namespace

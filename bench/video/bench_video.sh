@@ -46,8 +46,10 @@ measure() {
   read -r wall user sys <"$work/time.txt"
   awk -v n="$name" -v f="$frames" -v w="$wall" -v u="$user" -v s="$sys" \
     'BEGIN { printf "%-12s %4d frames  %7.2f s  %6.1f fps  cpu %6.1f s\n", n, f, w, f / w, u + s }'
+  awk -v n="${name// /_}" -v f="$frames" -v w="$wall" 'BEGIN { printf "%s %.3f\n", n, f / w }' >>"$work/fps.txt"
 }
 
+: >"$work/fps.txt"
 echo "clip: $clip (${seconds} s, 1280x720, 30 fps); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 measure "ffmpeg" ffmpeg -nostdin -v error -y -i "$clip" -c:v libx264 -crf 18 -pix_fmt yuv420p -c:a copy "$work/ffmpeg.mp4"
 measure "ffmpeg rgba" bash -c 'set -o pipefail; ffmpeg -nostdin -v error -i "$1" -f rawvideo -pix_fmt rgba pipe:1 |
@@ -56,4 +58,6 @@ measure "ffmpeg rgba" bash -c 'set -o pipefail; ffmpeg -nostdin -v error -i "$1"
 measure "passthrough" "$run" "$build/bench/passthrough/glintmask_passthrough.so" --quiet --input "$clip" \
   --output "$work/passthrough.mp4"
 measure "glintmask" "$run" "$build/host/glintmask.so" --quiet --input "$clip" --output "$work/glintmask.mp4"
+awk '{ fps[$1] = $2 } END { if (fps["passthrough"] > 0) printf "glintmask at %.2fx the pass-through'"'"'s fps\n", fps["glintmask"] / fps["passthrough"] }' \
+  "$work/fps.txt"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
