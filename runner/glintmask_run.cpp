@@ -307,14 +307,25 @@ int run(const RunOptions& o) {
     const bool still = o.input.empty() || is_still_picture(o.input);
     long done = 0;
     catch_stop_signals(on_stop_signal);
+    StageTimes times;
+    using Clock = std::chrono::steady_clock;
+    const auto seconds_since = [](Clock::time_point& mark) {  // and moves the mark to now
+      const Clock::time_point now = Clock::now();
+      const double s = std::chrono::duration<double>(now - mark).count();
+      mark = now;
+      return s;
+    };
     for (long i = 0; !g_stop_signal; ++i) {
+      Clock::time_point mark = Clock::now();
       const FrameSource::Next next = source->next(frame);
+      times.decode += seconds_since(mark);
       if (next == FrameSource::Next::end || next == FrameSource::Next::interrupted) break;
       if (next == FrameSource::Next::failed) return stop(source->error());
       // The frame's own time: frame i of the rendered part is i frame periods after --start.
       const double offset = double(i) * double(rate.den) / double(rate.num);
       if (o.live)  // a live host gets frames at their rate, not as fast as they can be drawn
         std::this_thread::sleep_until(started + std::chrono::duration<double>(offset));
+      mark = Clock::now();  // the pacing wait is no stage; preparing the picture is part of the upload
       if (!fitted) {
         premultiply(frame);
       } else {
@@ -325,6 +336,8 @@ int run(const RunOptions& o) {
         frame = fitted_frame;  // the upload turns its copy upside down
       }
       upload_frame(frame, input_tex);
+      glFinish();
+      times.upload += seconds_since(mark);
       take_gl_debug_messages();  // the host's own
 
       const double seconds = o.start + offset;
@@ -338,19 +351,25 @@ int run(const RunOptions& o) {
       glClearColor(0, 0, 0, 0);
       glClear(GL_COLOR_BUFFER_BIT);
       const std::string when = "after frame " + std::to_string(i + 1);
+      mark = Clock::now();
       if (!plugin.process(&texture, fbo.name))
         return stop("frame " + std::to_string(i + 1) + " failed: the plug-in returned FF_FAIL for code 17");
+      glFinish();  // the frame drawn to completion: the read-back would wait for it anyway
+      times.render += seconds_since(mark);
       std::vector<std::string> diff = gl_state_differences();
       for (std::string& d : gl_host_target_differences(fbo.name, 0, 0, out_w, out_h)) diff.push_back(std::move(d));
       if (!report_plugin_leftovers(o, when, std::move(diff))) return stop("");
       plugin.take_events();
 
+      mark = Clock::now();
       read_output(fbo.name, out_w, out_h, out);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      times.readback += seconds_since(mark);
       if (!sink->write(out)) return stop(sink->error());
-      progress.update(++done, source->total());
+      times.encode += seconds_since(mark);
+      progress.update(++done, source->total(), &times);
     }
-    progress.finish(done, source->total());
+    progress.finish(done, source->total(), &times);
     source->stop();
     if (!sink->finish()) return fail(sink->error());
     if (!g_stop_signal && (source->ended_early() || !source->decoder_messages().empty())) {

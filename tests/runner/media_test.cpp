@@ -367,13 +367,18 @@ TEST(MediaTest, ProgressLine) {
   EXPECT_EQ(progress_text(10, 100000, 10), "frame 10/100000 (0%), 1.0 fps, 27:46:30 left");
   EXPECT_EQ(progress_text(7, -1, 2), "frame 7, 3.5 fps");
   EXPECT_EQ(progress_text(0, 10, 0), "frame 0/10 (0%), 0.0 fps");
+  // where the time went, as shares that round to the nearest percent
+  EXPECT_EQ(stage_text({1.0, 0.25, 2.5, 0.25, 1.0}), "decode 20%, upload 5%, render 50%, read-back 5%, encode 20%");
+  EXPECT_EQ(stage_text({0, 0, 0.002, 0, 0.001}), "decode 0%, upload 0%, render 67%, read-back 0%, encode 33%");
+  EXPECT_EQ(stage_text({}), "") << "nothing timed yet";
 
   // The redrawn line names the stream rendered.
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
   Progress progress(Progress::Mode::terminal, out, "video stream 1 of 2, 320x240");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  progress.update(3, 10);
+  const StageTimes times{1.0, 0.25, 2.5, 0.25, 1.0};
+  progress.update(3, 10, &times);
   progress.finish(10, 10);
   std::rewind(out);
   char text[512] = {};
@@ -381,6 +386,7 @@ TEST(MediaTest, ProgressLine) {
   std::fclose(out);
   const std::string shown(text, n);
   EXPECT_NE(shown.find("\r\033[Kvideo stream 1 of 2, 320x240: frame 3/10 (30%)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" left; decode 20%, upload 5%, render 50%, read-back 5%, encode 20%"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\r\033[Kvideo stream 1 of 2, 320x240: frame 10/10 (100%)"), std::string::npos) << shown;
 }
 
