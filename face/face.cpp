@@ -187,6 +187,7 @@ ReachSettings Face::ReachFromParams() const {
   reach.boxPad = ParamValue("Box_Pad", 0.25f);
   reach.cardSize = ParamValue("Card_Size", 1.f);
   reach.cardAspect = ParamValue("Card_Aspect", 0.72f);
+  reach.clones = ParamValue("Clones", 34.f);
   return reach;
 }
 
@@ -204,7 +205,12 @@ void Face::BindFaceTiles() {
   int texelsPerTile = 1;
   tilesListed_ = false;
   if (look == kStyleEyeClone) {
-    tiles = FaceTilesOn() ? DrawCloneTiles(pass, geometry) : 0;
+    // The CPU's coarse bound tells the tiles no face reaches, drawn by the faceless program; the GPU
+    // lists the clones per tile for the loops of the others. With no face anywhere there is nothing
+    // to list (the list pass costs as much as a look's main pass on a software rasteriser).
+    tilesListed_ = FaceTilesOn() && FillFaceTiles(look, arrays_, ReachFromParams(), geometry, tiles_);
+    const bool anyFace = !tilesListed_ || std::any_of(tiles_.bits.begin(), tiles_.bits.end(), [](float b) { return b != 0.f; });
+    tiles = FaceTilesOn() && anyFace ? DrawCloneTiles(pass, geometry) : 0;
     texelsPerTile = kMaxFaces + 1;
   } else if (FaceTilesOn() && FillFaceTiles(look, arrays_, ReachFromParams(), geometry, tiles_) &&
              tileTexture_.Upload(tiles_)) {

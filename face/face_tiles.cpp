@@ -118,12 +118,26 @@ OverlayRect FeatureHackReach(const ReachSettings& s, Vec2 lo, Vec2 hi, Vec2 e1, 
   return Union(r, {box.x0 - 2.f * px, box.y0 - 2.f * px, box.x1 + 2.f * px, box.y1 + 2.f * px});  // brackets
 }
 
+// Eye Clone: the eye boxes with their outlines, and the clones' region: their centres lie between
+// 0.08 and 0.92 of the picture's height and width, their boxes reach up to 2.8 eye boxes out (scale
+// 1.2 to 2.8), outline and number included. The layout table's width is the scaled pass's, whose
+// aspect ratio may differ from this one's by a rounding: 1 % of the width more covers it.
+OverlayRect EyeCloneReach(const ReachSettings& s, Vec2 e1, Vec2 e2, float aspect, float px) {
+  const float ed = std::max(Length(e2 - e1), 0.01f), lw = std::max(s.lineWidth, 0.5f) * px;
+  const Vec2 cr{0.42f * ed, 0.26f * ed};
+  OverlayRect r = Union(Around(e1, {cr.x + lw, cr.y + lw}), Around(e2, {cr.x + lw, cr.y + lw}));
+  if (std::min(int(s.clones + 0.5f), 40) < 1) return r;
+  const Vec2 ext{std::max(2.8f * cr.x + lw, 16.f * px * s.labelSize) + 0.01f * aspect,
+                 std::max(2.8f * cr.y + lw, 11.f * px * s.labelSize)};
+  return Union(r, {0.08f * aspect - ext.x, 0.08f - ext.y, 0.92f * aspect + ext.x, 0.92f + ext.y});
+}
+
 }  // namespace
 
 std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const ReachSettings& s,
                                      const PassGeometry& pass) {
   const bool defaultPath = look == kStyleSurveillance || look == kStyleCrowdColor;
-  if (look == kStyleEyeClone || look < 0 || look >= int(kStyles.size())) return std::nullopt;
+  if (look < 0 || look >= int(kStyles.size())) return std::nullopt;
   const float alpha = a.info[4 * j];
   if (defaultPath ? alpha <= 0.001f : alpha < 0.05f) return OverlayRect{0, 0, -1, -1};  // skipped by the look
   const float aspect = pass.resolutionW / std::max(pass.resolutionH, 1.f), px = 1.f / std::max(pass.resolutionH, 1.f);
@@ -145,6 +159,8 @@ std::optional<OverlayRect> FaceReach(int look, const FaceArrays& a, int j, const
     const float lw = std::max(0.45f * s.lineWidth, 0.8f) * px;
     const float reach = 0.5f * std::sqrt(cw * cw + ch * ch) + 1.5f * (3.f * lw + 2.f * px);
     r = Around({centre.x + a.cardOff[2 * j], centre.y + 0.11f * ch + a.cardOff[2 * j + 1]}, {reach, reach});
+  } else if (look == kStyleEyeClone) {
+    r = EyeCloneReach(s, e1, e2, aspect, px);
   } else if (look == kStylePanels) {
     r = PanelsReach(a, j, s, lo, hi, aspect, px);
   } else if (look == kStyleCircuit) {

@@ -2,8 +2,10 @@
 // look's per-face loop visits only those. The bounds follow each look's drawing: the early ends of
 // a face's turn in Circuit, Eye Band, Measure, Mesh, Feature Hack, Flower Veil and Face Card; the
 // box, brackets and label of Surveillance and Crowd Color (a logo beside the label text has no
-// bound); the box, panel, connector and tag of Panels. Eye Clone lists its clones on the GPU (the
-// layout table lives there); without a list a loop visits every face, as without tiles.
+// bound); the box, panel, connector and tag of Panels; for Eye Clone the eye boxes and everywhere
+// its clones may be placed (the layout table lives on the GPU, which lists the clones per tile for
+// the loops: this bound only tells the tiles no face reaches). Without a list a loop visits every
+// face, as without tiles.
 #pragma once
 #include <optional>
 #include <vector>
@@ -30,6 +32,8 @@ struct ReachSettings {
   float textZoom = 0.3f, textSway = 0.3f, textNoise = 0.2f;
   // Face Card
   float boxPad = 0.25f, cardSize = 1.f, cardAspect = 0.72f;
+  // Eye Clone
+  float clones = 34.f;
 };
 
 // The main pass: its viewport in pixels and the resolution its program works in (the same but for

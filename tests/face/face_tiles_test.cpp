@@ -95,9 +95,8 @@ TEST(FaceTiles, NoListWhereAFaceMayDrawAnywhere) {
   face::FaceArrays a;
   PutFace(a, 0, 0.4f, 0.4f, 0.5f, 0.6f);
   face::FaceTiles t;
-  EXPECT_FALSE(face::FillFaceTiles(face::kStyleEyeClone, a, {}, kPass, t)) << "a look listed on the GPU";
-  EXPECT_TRUE(t.bits.empty());
   EXPECT_FALSE(face::FillFaceTiles(11, a, {}, kPass, t)) << "no such look";
+  EXPECT_TRUE(t.bits.empty());
   EXPECT_TRUE(face::FillFaceTiles(face::kStyleCircuit, a, {}, kPass, t));
   a.box[2] = a.box[0];
   EXPECT_FALSE(face::FillFaceTiles(face::kStyleCircuit, a, {}, kPass, t)) << "a Circuit face without width";
@@ -107,6 +106,33 @@ TEST(FaceTiles, NoListWhereAFaceMayDrawAnywhere) {
   a.eyes[0] = 1e15f, a.eyes[2] = -1e15f;
   ASSERT_TRUE(face::FillFaceTiles(face::kStyleFeatureHack, a, {}, kPass, t)) << "a huge bound: every tile";
   for (float b : t.bits) EXPECT_EQ(b, 1.f);
+}
+
+// Eye Clone's faces reach their eye boxes and wherever their clones may be placed (centres within
+// 0.08 to 0.92 of the picture, boxes up to 2.8 eye boxes): at 1280 x 720 a small face leaves the
+// picture's outer tiles to the faceless program; without clones only the eye boxes; without faces
+// nothing.
+TEST(FaceTiles, EyeCloneReachesItsEyesAndTheClonesRegion) {
+  const face::PassGeometry pass{1280, 720, 1280.f, 720.f};
+  face::FaceArrays a;
+  PutFace(a, 0, 0.45f, 0.45f, 0.5f, 0.55f);  // 64 x 72 pixels, eyes 25.6 pixels apart at y 412.6
+  face::ReachSettings s;
+  face::FaceTiles t;
+  ASSERT_TRUE(face::FillFaceTiles(face::kStyleEyeClone, a, s, pass, t));
+  ASSERT_EQ(t.cols, 80);
+  EXPECT_EQ(Bits(t, 40, 22), 1u) << "the middle";
+  EXPECT_EQ(Bits(t, 4, 4), 1u) << "where a clone may be";
+  for (int row = 0; row < t.rows; ++row)
+    for (int col : {0, 1, t.cols - 2, t.cols - 1}) EXPECT_EQ(Bits(t, col, row), 0u) << col << ", " << row;
+  s.clones = 0.f;
+  ASSERT_TRUE(face::FillFaceTiles(face::kStyleEyeClone, a, s, pass, t));
+  int listed = 0;
+  for (float b : t.bits) listed += b != 0.f;
+  EXPECT_GT(listed, 0);
+  EXPECT_LE(listed, 12) << "the two eye boxes' tiles";
+  a.count = 0;
+  ASSERT_TRUE(face::FillFaceTiles(face::kStyleEyeClone, a, {}, pass, t));
+  EXPECT_TRUE(std::all_of(t.bits.begin(), t.bits.end(), [](float b) { return b == 0.f; }));
 }
 
 // Tiles drawn as text, top row first: '#' a tile with faces (some face's bit, varying along the row).

@@ -372,6 +372,18 @@ TEST_F(LooksTest, FaceTilesChangeNoPixel) {
     inst_->Set(name, v);
 }
 
+// Eye Clone with no face to show (none, or one too faint) lists no clones and draws the whole pass
+// with its faceless program: the same picture as its full program without tiles.
+TEST_F(LooksTest, EyeCloneWithoutAVisibleFaceDrawsAsWithoutTiles) {
+  for (const std::vector<FaceRecord>& faces : {std::vector<FaceRecord>{}, {FaceAt(0.3f, 0.3f, 0.3f, 0.4f, 1, 0.04f)}}) {
+    facetest::gFaces = faces;
+    face::SetFaceTiles(false);
+    const std::vector<Rgba8> without = Render(2.f);
+    face::SetFaceTiles(true);
+    EXPECT_EQ(Render(2.f), without) << faces.size() << " faces";
+  }
+}
+
 TEST_F(LooksTest, InstancesShareTheLookPrograms) {
   facetest::gFaces = {FaceAt(0.35f, 0.2f, 0.3f, 0.6f)};
   auto frames = [](testsupport::InProcessInstance& instance) {
