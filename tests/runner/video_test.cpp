@@ -286,7 +286,10 @@ TEST_F(VideoRunTest, AudioThatDoesNotFitTheContainerIsConverted) {
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> own = own_lines(r.err);
     EXPECT_EQ(own.size(), c.told ? 1u : 0u) << r.err;
-    if (c.told) EXPECT_NE(own[0].find("(pcm_s16le) cannot go into " + out + " as it is: it is encoded as AAC"), std::string::npos) << own[0];
+    if (c.told && !own.empty()) {
+      EXPECT_NE(own[0].find("(pcm_s16le) cannot go into " + out + " as it is: it is encoded as AAC"), std::string::npos)
+          << own[0];
+    }
     const std::vector<std::string> audio =
         lines(capture("ffprobe -v error -select_streams a -show_entries stream=codec_name -of default=nw=1:nk=1 " +
                       quote(out)));
