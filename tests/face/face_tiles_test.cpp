@@ -211,7 +211,9 @@ TEST(FaceTiles, DrawsOfTheMainPassStayWithinTheirBound) {
           for (int col = s.col; col < s.col + s.cols; ++col) ++(*count)[size_t(row * t.cols + col)];
     for (size_t i = 0; i < t.bits.size(); ++i) {
       EXPECT_EQ(byFaces[i] + byFaceless[i], 1) << c.name << ", tile " << i;
-      if (t.bits[i] != 0.f) EXPECT_EQ(byFaces[i], 1) << c.name << ", tile " << i << " has faces";
+      if (t.bits[i] != 0.f) {
+        EXPECT_EQ(byFaces[i], 1) << c.name << ", tile " << i << " has faces";
+      }
     }
   }
 }
