@@ -85,14 +85,14 @@ bool CompilePass(ffglex::ShaderProgram& program, const char* fragmentName) {
 }
 }  // namespace
 
+ffglqs::ProgramText FXBase::EffectProgram(const char* name, const std::string& source) const {
+  return {name, std::string(ffglqs::EffectVertexShader()), ffglqs::AssembleFragmentProgram(GetParams(), source)};
+}
+
 std::vector<ffglqs::ProgramText> FXBase::Programs() const {
   std::vector<ffglqs::ProgramText> programs = Effect::Programs();
-  auto effectProgram = [this](const char* name, const std::string& source) {
-    return ffglqs::ProgramText{name, std::string(ffglqs::EffectVertexShader()),
-                               ffglqs::AssembleFragmentProgram(GetParams(), source)};
-  };
-  if (!stateSource_.empty()) programs.push_back(effectProgram("state", stateSource_));
-  if (!preSource_.empty()) programs.push_back(effectProgram("pre", preSource_));
+  if (!stateSource_.empty()) programs.push_back(EffectProgram("state", stateSource_));
+  if (!preSource_.empty()) programs.push_back(EffectProgram("pre", preSource_));
   std::vector<const char*> passes = {"mask", "blur", "physics_inputs", "physics", "stab", "edge", "blit", "reveal"};
   if (motionFields_) passes.push_back("motion");
   if (historyCount_ >= 1) passes.push_back("copy");
@@ -108,7 +108,8 @@ std::vector<ffglqs::ProgramText> FXBase::Programs() const {
 
 ffgl::FFResult FXBase::GLInit() {
   auto effectProgram = [this](ffglex::ShaderProgram& program, const std::string& source) {
-    return program.Compile(ffglqs::EffectVertexShader(), ffglqs::AssembleFragmentProgram(GetParams(), source));
+    const ffglqs::ProgramText text = EffectProgram("", source);
+    return program.Compile(text.vertex, text.fragment);
   };
   bool ok = CompilePass(maskProgram_, "pass/mask.glsl") && CompilePass(blurProgram_, "pass/blur.glsl") &&
             (!motionFields_ || CompilePass(motionProgram_, "pass/motion.glsl")) &&

@@ -82,6 +82,8 @@ class FXBase : public ffglqs::Effect {
 
  private:
   struct FrameInputs;
+  // A program of the effect's own text (pre, state) over the effect vertex stage, as built.
+  ffglqs::ProgramText EffectProgram(const char* name, const std::string& source) const;
   bool EnsureFieldTargets(Size field);
   GLuint StabPass(const FrameInputs& in);
   void FieldPasses(const FrameInputs& in);
