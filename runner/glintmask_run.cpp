@@ -335,8 +335,7 @@ int run(const RunOptions& o) {
         }
         frame = fitted_frame;  // the upload turns its copy upside down
       }
-      upload_frame(frame, input_tex);
-      glFinish();
+      upload_frame(frame, input_tex);  // the copy is taken during the call; no wait for the GPU here
       times.upload += seconds_since(mark);
       take_gl_debug_messages();  // the host's own
 
