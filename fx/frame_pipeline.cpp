@@ -77,6 +77,7 @@ bool FXBase::EnsureFieldTargets(Size field) {
     inertiaTarget_.Release();
     physicsInputs_.Release();
     physicsDraw_.Release();
+    maskMotionDraw_.Release();
   };
   release();
   fieldW_ = fieldH_ = 0;
@@ -85,7 +86,7 @@ bool FXBase::EnsureFieldTargets(Size field) {
             (!motionFields_ || motion_.Create(w, h, GL_RGBA16F)) && physics_.Create(w, h, GL_RGBA16F) &&
             spring_.Create(w, h, GL_RGBA16F) && (!genericInertia_ || inertiaTarget_.Create(w, h, GL_RGBA16F)) &&
             physicsInputs_.Create(w + 2 * kPhysicsPad, h + 2 * kPhysicsPad, GL_RGBA32F) &&
-            physicsDraw_.Create(spring_, physics_);
+            physicsDraw_.Create(spring_, physics_) && (!motionFields_ || maskMotionDraw_.Create(mask_.t[0], motion_));
   if (!ok) {
     release();
     return false;
@@ -333,15 +334,32 @@ GLuint FXBase::StabPass(const FrameInputs& in) {
 }
 
 void FXBase::FieldPasses(const FrameInputs& in) {
-  // mask
-  maskProgram_.Use();
+  // mask, and with motion fields the motion field from the same taps of the input
+  ffglex::ShaderProgram& mask = motionFields_ ? motionProgram_ : maskProgram_;
+  mask.Use();
   Bind(0, in.input);
-  maskProgram_.SetInt("inputTexture", 0);
-  maskProgram_.Set("maxUV", in.maxU, in.maxV);
-  maskProgram_.Set("fieldTexel", in.fieldTexelX, in.fieldTexelY);
-  maskProgram_.SetInt("maskMode", in.maskMode);
-  maskProgram_.Set("lumaKey", in.lumaKey);
-  DrawPass(maskProgram_, mask_.t[0]);
+  mask.SetInt("inputTexture", 0);
+  mask.Set("maxUV", in.maxU, in.maxV);
+  mask.Set("fieldTexel", in.fieldTexelX, in.fieldTexelY);
+  mask.SetInt("maskMode", in.maskMode);
+  mask.Set("lumaKey", in.lumaKey);
+  if (motionFields_) {
+    // within its range: past 1 the threshold would turn negative and the motion's smoothstep edges
+    // cross, which GLSL leaves undefined
+    const float sens = std::clamp(ParamValue("Motion_Sens", 0.6f), 0.f, 1.f);
+    Bind(1, motion_.Current().texture);
+    mask.SetInt("prevTex", 1);
+    mask.Set("thr", 0.14f + (0.012f - 0.14f) * sens);
+    mask.Set("decay", std::pow(std::clamp(ParamValue("Motion_Decay", 0.92f), 0.f, 0.999f), 60.f * frameInterval_));
+    mask.Set("warm", WarmFlag(motionWarm_));
+    ffglex::ScopedFBOBinding fbo(maskMotionDraw_.Into(motion_));
+    glViewport(0, 0, fieldW_, fieldH_);
+    quad_.Draw();
+    motion_.Swap();
+    Cool(motionWarm_);
+  } else {
+    DrawPass(mask, mask_.t[0]);
+  }
 
   // blur: horizontal into the scratch target, vertical back; a mask of 1 everywhere blurs to itself
   if (in.maskMode != kMaskEverything) {
@@ -369,25 +387,6 @@ void FXBase::FieldPasses(const FrameInputs& in) {
   DrawPass(edgeProgram_, edge_.Other());
   edge_.Swap();
   Cool(edgeWarm_);
-
-  if (motionFields_) {
-    // within its range: past 1 the threshold would turn negative and the pass's smoothstep edges
-    // cross, which GLSL leaves undefined
-    const float sens = std::clamp(ParamValue("Motion_Sens", 0.6f), 0.f, 1.f);
-    motionProgram_.Use();
-    Bind(0, in.input);
-    Bind(1, motion_.Current().texture);
-    motionProgram_.SetInt("inputTexture", 0);
-    motionProgram_.SetInt("prevTex", 1);
-    motionProgram_.Set("maxUV", in.maxU, in.maxV);
-    motionProgram_.Set("fieldTexel", in.fieldTexelX, in.fieldTexelY);
-    motionProgram_.Set("thr", 0.14f + (0.012f - 0.14f) * sens);
-    motionProgram_.Set("decay", std::pow(std::clamp(ParamValue("Motion_Decay", 0.92f), 0.f, 0.999f), 60.f * frameInterval_));
-    motionProgram_.Set("warm", WarmFlag(motionWarm_));
-    DrawPass(motionProgram_, motion_.Other());
-    motion_.Swap();
-    Cool(motionWarm_);
-  }
 
   frameInterval_ = FrameInterval(lastFrameTime_, in.now);
   lastFrameTime_ = in.now;

@@ -83,6 +83,8 @@ std::string_view PassShader(const char* name) { return shaders::file(name); }
 bool CompilePass(ffglex::ShaderProgram& program, const char* fragmentName) {
   return program.Compile(PassShader("pass/vertex.glsl"), PassShader(fragmentName));
 }
+// The mask pass writing the motion field in the same draw.
+std::string MaskMotionShader() { return WithDefine(PassShader("pass/mask.glsl"), "FIELD_MOTION"); }
 }  // namespace
 
 ffglqs::ProgramText FXBase::EffectProgram(const char* name, const std::string& source) const {
@@ -93,8 +95,8 @@ std::vector<ffglqs::ProgramText> FXBase::Programs() const {
   std::vector<ffglqs::ProgramText> programs = Effect::Programs();
   if (!stateSource_.empty()) programs.push_back(EffectProgram("state", stateSource_));
   if (!preSource_.empty()) programs.push_back(EffectProgram("pre", preSource_));
-  std::vector<const char*> passes = {"mask", "blur", "physics_inputs", "physics", "stab", "edge", "blit", "reveal"};
-  if (motionFields_) passes.push_back("motion");
+  std::vector<const char*> passes = {"blur", "physics_inputs", "physics", "stab", "edge", "blit", "reveal"};
+  if (!motionFields_) passes.push_back("mask");  // else the mask program that writes motion too
   if (historyCount_ >= 1) passes.push_back("copy");
   if (genericInertia_) passes.push_back("inertia_prefilter");
   for (const char* pass : passes) {
@@ -102,6 +104,7 @@ std::vector<ffglqs::ProgramText> FXBase::Programs() const {
     programs.push_back({std::string("pass_") + pass, std::string(PassShader("pass/vertex.glsl")),
                         std::string(PassShader(file.c_str()))});
   }
+  if (motionFields_) programs.push_back({"pass_mask_motion", std::string(PassShader("pass/vertex.glsl")), MaskMotionShader()});
   for (ffglqs::ProgramText& debris : DebrisPrograms()) programs.push_back(std::move(debris));
   return programs;
 }
@@ -111,8 +114,9 @@ ffgl::FFResult FXBase::GLInit() {
     const ffglqs::ProgramText text = EffectProgram("", source);
     return program.Compile(text.vertex, text.fragment);
   };
-  bool ok = CompilePass(maskProgram_, "pass/mask.glsl") && CompilePass(blurProgram_, "pass/blur.glsl") &&
-            (!motionFields_ || CompilePass(motionProgram_, "pass/motion.glsl")) &&
+  bool ok = (motionFields_ ? motionProgram_.Compile(PassShader("pass/vertex.glsl"), MaskMotionShader())
+                           : CompilePass(maskProgram_, "pass/mask.glsl")) &&
+            CompilePass(blurProgram_, "pass/blur.glsl") &&
             (stateSource_.empty() || effectProgram(stateProgram_, stateSource_)) &&
             (preSource_.empty() || effectProgram(preProgram_, preSource_)) &&
             (historyCount_ < 1 || CompilePass(historyCopy_, "pass/copy.glsl")) &&
@@ -134,6 +138,7 @@ void FXBase::GLRelease() {
   inertiaTarget_.Release();
   physicsInputs_.Release();
   physicsDraw_.Release();
+  maskMotionDraw_.Release();
   scaledRef_.Release();
   debris_.Release();
   perf_.Release();

@@ -138,8 +138,9 @@ class FXBase : public ffglqs::Effect {
 
   // Motion.
   bool motionReveal_ = false;
-  ffglex::ShaderProgram motionProgram_;
+  ffglex::ShaderProgram motionProgram_;  // the mask program that also writes the motion field
   TargetPair motion_;
+  PairedFramebuffers maskMotionDraw_;  // the first mask target and motion_ in one draw
   int motionWarm_ = 2;
 
   // Physics.

@@ -61,14 +61,26 @@ void RenderTarget::Clear() const {
 
 bool PairedFramebuffers::Create(const TargetPair& first, const TargetPair& second) {
   Release();
-  if (!first.Present() || !second.Present() || first.cur != second.cur || first.t[0].width != second.t[0].width ||
-      first.t[0].height != second.t[0].height)
+  if (!first.Present() || first.cur != second.cur) return false;
+  const RenderTarget* firsts[2] = {&first.t[0], &first.t[1]};
+  return Attach(firsts, second);
+}
+
+bool PairedFramebuffers::Create(const RenderTarget& fixed, const TargetPair& second) {
+  Release();
+  if (!fixed.Present()) return false;
+  const RenderTarget* firsts[2] = {&fixed, &fixed};
+  return Attach(firsts, second);
+}
+
+bool PairedFramebuffers::Attach(const RenderTarget* first[2], const TargetPair& second) {
+  if (!second.Present() || first[0]->width != second.t[0].width || first[0]->height != second.t[0].height)
     return false;
   glGenFramebuffers(2, fbo);
   bool complete = true;
   for (int i = 0; i < 2; ++i) {
     ffglex::ScopedFBOBinding bind(fbo[i]);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.t[i].texture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first[i]->texture, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.t[i].texture, 0);
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, buffers);

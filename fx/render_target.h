@@ -45,16 +45,22 @@ struct TargetPair {
 };
 
 // Framebuffers that draw into two ping-pong pairs in one draw: attachment 0 is the first pair's
-// Other() target, attachment 1 the second's. The pairs must be swapped together.
+// Other() target, attachment 1 the second's. The pairs must be swapped together. Or a fixed target
+// and a pair's Other() target.
 struct PairedFramebuffers {
   GLuint fbo[2] = {};
 
   bool Present() const { return fbo[0] != 0; }
   // Fails, keeping nothing, when a framebuffer is incomplete or the pairs differ in size.
   bool Create(const TargetPair& first, const TargetPair& second);
+  // Attachment 0 is `fixed` in both framebuffers, attachment 1 the pair's Other() target.
+  bool Create(const RenderTarget& fixed, const TargetPair& second);
   void Release();
-  // The framebuffer writing the pairs' Other() targets.
-  GLuint Into(const TargetPair& first) const { return fbo[first.cur ^ 1]; }
+  // The framebuffer writing the Other() target of `pair` (either pair when there are two).
+  GLuint Into(const TargetPair& pair) const { return fbo[pair.cur ^ 1]; }
+
+ private:
+  bool Attach(const RenderTarget* first[2], const TargetPair& second);
 };
 
 }  // namespace fx

@@ -95,6 +95,16 @@ std::string AssembleStateSource(std::string_view effect) {
   return AssembleSideSource(effect, "FX_STATE", kStateMain);
 }
 
+std::string WithDefine(std::string_view source, std::string_view name) {
+  const size_t eol = source.find('\n');
+  const size_t firstLine = eol == std::string_view::npos ? source.size() : eol + 1;
+  std::string out(source.substr(0, firstLine));
+  if (eol == std::string_view::npos) out += '\n';
+  out += "#define " + std::string(name) + " 1\n";
+  out += source.substr(firstLine);
+  return out;
+}
+
 bool UsesGenericInertia(std::string_view effect) {
   return effect.find("bodyVel") == std::string_view::npos && effect.find("inertia") == std::string_view::npos;
 }

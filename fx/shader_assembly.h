@@ -26,6 +26,9 @@ std::string AssembleMainSource(std::string_view effect, const WrapperFlags& flag
 std::string AssemblePreSource(std::string_view effect);
 std::string AssembleStateSource(std::string_view effect);
 
+// `source` with "#define NAME 1" on the line after its first, the #version line.
+std::string WithDefine(std::string_view source, std::string_view name);
+
 // True when the effect leaves inertia to the framework: it mentions neither "bodyVel" nor
 // "inertia" anywhere, comments included.
 bool UsesGenericInertia(std::string_view effect);

@@ -116,6 +116,13 @@ TEST(AssemblePreAndStateSource, OneLineMainsAroundTheUntouchedEffect) {
   }
 }
 
+// The define must follow the #version line, which GLSL wants first.
+TEST(WithDefine, GoesOnTheLineAfterTheFirst) {
+  EXPECT_EQ(fx::WithDefine("#version 410 core\nvoid main() {}\n", "X"), "#version 410 core\n#define X 1\nvoid main() {}\n");
+  EXPECT_EQ(fx::WithDefine("#version 410 core", "X"), "#version 410 core\n#define X 1\n");
+  EXPECT_EQ(fx::WithDefine("", "X"), "\n#define X 1\n");
+}
+
 TEST(UsesGenericInertia, AnyMentionOfInertiaOrBodyVelTurnsItOff) {
   EXPECT_TRUE(fx::UsesGenericInertia(kEffect));
   EXPECT_FALSE(fx::UsesGenericInertia("// cards do not sway with the body's inertia\nvoid main() {}"));
