@@ -8,7 +8,7 @@ option(GLINTMASK_STATIC_RUNTIME "Link libstdc++ and libgcc into the shipped bina
 # glibc symbols whose default version is newer than 2.27, each redirected to platform/glibc_floor.cpp.
 set(GLINTMASK_GLIBC_WRAPPED
   pthread_create pthread_detach pthread_join pthread_once pthread_key_create __pthread_key_create
-  pthread_key_delete pthread_getspecific pthread_setspecific pthread_cond_clockwait
+  pthread_key_delete pthread_getspecific pthread_setspecific pthread_sigmask pthread_cond_clockwait
   dlopen dlclose dlsym dlerror pow hypotf stat lstat fstat fstat64
   __libc_single_threaded _dl_find_object arc4random)
 

@@ -4,8 +4,8 @@
 // and bound to the symbol's older version, or done with what older glibc has.
 //
 // Functions that only gained a new default version (the threads and dl functions that moved into libc
-// in 2.34, pow, hypotf) jump to their GLIBC_2.2.5 version. The binaries also list libpthread.so.0 and
-// libdl.so.2, where those lived before 2.34 (empty stubs since). Symbols older glibc lacks altogether
+// in 2.32 and 2.34, pow, hypotf) jump to their GLIBC_2.2.5 version. The binaries also list
+// libpthread.so.0 and libdl.so.2, where those lived before (empty stubs since). Symbols older glibc lacks altogether
 // are done here: stat and its siblings (inline wrappers of __xstat before 2.33), pthread_cond_clockwait
 // (2.30), __libc_single_threaded (2.32), _dl_find_object (2.35) and arc4random (2.36).
 #include <dlfcn.h>
@@ -37,6 +37,7 @@
 GLINTMASK_BIND_OLD_VERSION(pthread_create, "GLIBC_2.2.5")
 GLINTMASK_BIND_OLD_VERSION(pthread_detach, "GLIBC_2.2.5")
 GLINTMASK_BIND_OLD_VERSION(pthread_join, "GLIBC_2.2.5")
+GLINTMASK_BIND_OLD_VERSION(pthread_sigmask, "GLIBC_2.2.5")
 GLINTMASK_BIND_OLD_VERSION(pthread_once, "GLIBC_2.2.5")
 GLINTMASK_BIND_OLD_VERSION(pthread_key_create, "GLIBC_2.2.5")
 GLINTMASK_BIND_OLD_VERSION(__pthread_key_create, "GLIBC_2.2.5")

@@ -149,13 +149,23 @@ void ChildProcess::close_pipe() {
 int ChildProcess::wait() {
   close_pipe();
   if (pid_ > 0) {
+    // Waits for the end without reaping: until it is reaped the child's pid stays its own.
+    siginfo_t info;
+    while (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
     int status = 0;
+    std::lock_guard<std::mutex> lock(pid_mutex_);
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
   }
   return status_;
+}
+
+void ChildProcess::interrupt() {
+  std::lock_guard<std::mutex> lock(pid_mutex_);
+  if (pid_ > 0) kill(pid_, SIGTERM);
 }
 
 void ChildProcess::terminate() {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class ChildProcess {
   int wait();
   // Asks a running child to end (SIGTERM) and waits for it.
   void terminate();
+  // Asks a running child to end (SIGTERM) without waiting: the one call that is safe from another
+  // thread while the owning thread reads or waits (a read then ends at the child's end).
+  void interrupt();
 
   // What the child said of its failure on standard error (after wait()): reason_line of it.
   std::string last_message() const;
@@ -54,6 +58,7 @@ class ChildProcess {
   bool running() const { return pid_ > 0; }
 
  private:
+  std::mutex pid_mutex_;  // held while the child is reaped, so that interrupt() never signals a reused pid
   pid_t pid_ = -1;
   int pipe_fd_ = -1;
   int stderr_fd_ = -1;

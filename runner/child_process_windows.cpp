@@ -26,4 +26,6 @@ int ChildProcess::wait() { return -1; }
 
 void ChildProcess::terminate() {}
 
+void ChildProcess::interrupt() {}
+
 std::string ChildProcess::last_message() const { return {}; }

@@ -18,6 +18,9 @@ class FrameSource {
   virtual Next next(Image& frame) = 0;
   // Stops early (Ctrl-C, a failing frame): no more frames are produced.
   virtual void stop() {}
+  // Safe from another thread while next() runs: a next() waiting for input returns soon (its
+  // frames are of no use after this); stop() still follows.
+  virtual void interrupt() {}
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -70,6 +73,7 @@ class VideoSource : public FrameSource {
   const Colour& colour() const { return colour_; }
   Next next(Image& frame) override;
   void stop() override;
+  void interrupt() override { decoder_.interrupt(); }
   bool has_audio() const override { return has_audio_; }
   std::vector<std::string> audio_codecs() const override { return audio_codecs_; }
   std::string label() const override { return label_; }

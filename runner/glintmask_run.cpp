@@ -17,6 +17,8 @@
 
 #include "ffgl_plugin.h"
 #include "frame_sink.h"
+#include "read_ahead_source.h"
+#include "write_behind_sink.h"
 #include "frame_source.h"
 #include "gl_objects.h"
 #include "gl_state_check.h"
@@ -244,6 +246,7 @@ int run(const RunOptions& o) {
                       std::to_string(frame_w) + "x" + std::to_string(frame_h) + ")",
                   2);
     if (!(sink = open_sink(o, *source, media, out_w, out_h, error, code))) return fail(error, code);
+    sink = std::make_unique<WriteBehindSink>(std::move(sink));  // frames written while the next is drawn
   }
 
   // The context is declared before the plug-in so that the plug-in is unloaded while it is current.
@@ -292,6 +295,7 @@ int run(const RunOptions& o) {
   if (!o.sets.empty() && !report_plugin_leftovers(o, "after setting parameters", gl_state_differences())) return 1;
 
   if (source) {
+    source = std::make_unique<ReadAheadSource>(std::move(source), [] { return g_stop_signal != 0; });
     // Stops the input and completes the output, so that the frames rendered so far stay playable.
     auto stop = [&](const std::string& message) {
       source->stop();

@@ -34,3 +34,6 @@ void set_environment(const char* name, const char* value);
 // Calls `handler` with the signal number on the first Ctrl-C or termination request; the next one
 // ends the program. A broken pipe is reported as a failed write instead of a signal.
 void catch_stop_signals(void (*handler)(int));
+// Keeps Ctrl-C and termination requests away from the calling thread (a helper thread), so that
+// they interrupt what the main thread waits for.
+void keep_stop_signals_off_this_thread();

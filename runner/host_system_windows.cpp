@@ -94,3 +94,6 @@ void catch_stop_signals(void (*handler)(int)) {
   std::signal(SIGINT, handler);
   std::signal(SIGTERM, handler);
 }
+
+// Windows runs a Ctrl-C handler on a thread of its own.
+void keep_stop_signals_off_this_thread() {}

@@ -8,8 +8,8 @@
 // "frame 120/300 (40%), 24.3 fps, 0:07 left"; without a total (a camera): "frame 120, 24.3 fps".
 std::string progress_text(long done, long total, double elapsed_seconds);
 
-// Where a render's time went, in seconds: waiting for the decoder's next frame, uploading it, the
-// plug-in's frame (drawn to completion), reading the output back, handing it to the encoder.
+// Where a render thread's time went, in seconds: waiting for the decoder's next frame, uploading it,
+// the plug-in's frame (drawn to completion), reading the output back, handing it to the encoder.
 struct StageTimes {
   double decode = 0, upload = 0, render = 0, readback = 0, encode = 0;
 };
