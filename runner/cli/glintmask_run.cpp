@@ -17,8 +17,6 @@
 
 #include "ffgl_plugin.h"
 #include "frame_sink.h"
-#include "read_ahead_source.h"
-#include "write_behind_sink.h"
 #include "frame_source.h"
 #include "gl_objects.h"
 #include "gl_state_check.h"
@@ -30,7 +28,9 @@
 #include "param_values.h"
 #include "picture_fit.h"
 #include "progress.h"
+#include "read_ahead_source.h"
 #include "run_options.h"
+#include "write_behind_sink.h"
 
 namespace {
 
