@@ -6,7 +6,8 @@
 // from the start of a detection read-back to the tracker seeing that frame's faces.
 // Every look is also measured in-process with 0, 1 and 24 injected faces. At the end a table gives
 // each case's CPU time per frame of the whole process (render thread, llvmpipe's threads, the
-// detector) against the pass-through effect's, its draw calls per frame as the driver counts them,
+// detector) against the pass-through effect's (the median of its runs before the looks and after each
+// group of them, as the load drifts during a run), its draw calls per frame as the driver counts them,
 // the render thread's CPU time in the plug-in's call (its own work and the driver's on that thread)
 // and the passes' GPU times of the pass-timing line.
 // With --crowd-photo PATH, every look is also measured on that photograph with detection running.
@@ -50,6 +51,9 @@ struct Cost {
   std::array<double, fx::kPassCount> passMs{};
 };
 std::vector<std::pair<std::string, Cost>> gCosts;  // in the order first measured
+// The pass-through's CPU time per frame in each of its runs (the last measurement of each): before
+// the looks and after each group of them, so that the ratios hold while the load drifts during a run.
+std::map<int, double> gPassThroughCpuMs;
 
 // Keeps the last measurement of a case (the library may run a benchmark more than once).
 void RecordCost(const std::string& label, const Cost& cost) {
@@ -70,7 +74,7 @@ benchframes::Picture MovingPicture(int step) {
 
 using Settings = std::vector<std::pair<std::string, float>>;
 
-void RunFrames(benchmark::State& state, const std::string& path, const char* label, const Settings& settings = {},
+double RunFrames(benchmark::State& state, const std::string& path, const char* label, const Settings& settings = {},
                bool moving = false, int width = kW, int height = kH) {
   std::vector<benchframes::Picture> pictures;
   if (moving)
@@ -84,15 +88,19 @@ void RunFrames(benchmark::State& state, const std::string& path, const char* lab
   };
   const benchframes::FrameCost cost =
       benchframes::TimeFrames(state, path, width, height, configure, pictures, moving ? 30 : 3);
-  if (cost.wallMs < 0) return;
+  if (cost.wallMs < 0) return -1;
   gMeanMs[label] = cost.wallMs;
   RecordCost(label, {cost.cpuMs, cost.draws, cost.renderThreadMs});
+  return cost.cpuMs;
 }
 
 void BM_FaceFrame(benchmark::State& state) { RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face"); }
-void BM_PassThroughFrame(benchmark::State& state) {
-  RunFrames(state, GLINTMASK_BINARY_DIR "/bench/passthrough/glintmask_passthrough.so", "passthrough");
+// Run `run` of the pass-through (0: before the looks).
+void PassThroughRun(benchmark::State& state, int run) {
+  const double cpuMs = RunFrames(state, GLINTMASK_BINARY_DIR "/bench/passthrough/glintmask_passthrough.so", "passthrough");
+  if (cpuMs >= 0) gPassThroughCpuMs[run] = cpuMs;
 }
+void BM_PassThroughFrame(benchmark::State& state) { PassThroughRun(state, 0); }
 // The default look and the pass-through at 1920 x 1080.
 void BM_FaceFrame1080(benchmark::State& state) {
   RunFrames(state, GLINTMASK_BINARY_DIR "/host/glintmask.so", "face 1920x1080", {}, false, 1920, 1080);
@@ -336,16 +344,34 @@ BENCHMARK(BM_DefaultLookOnPhoto)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FaceFrameDetectionOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
 BENCHMARK(BM_FaceFrameDetectionOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kDetectionFrames);
 BENCHMARK(BM_ReadbackToTrackerLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_Look)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, int(face::kStyles.size()) - 1, 1), {0, 1, face::kMaxFaces}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+// Every look with 0, then 1, then 24 faces, each group followed by the pass-through again.
+int RegisterLooks() {
+  for (int faces : {0, 1, face::kMaxFaces}) {
+    benchmark::RegisterBenchmark("BM_Look", BM_Look)
+        ->ArgsProduct({benchmark::CreateDenseRange(0, int(face::kStyles.size()) - 1, 1), {faces}})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    const int run = faces == 0 ? 1 : faces == 1 ? 2 : 3;
+    benchmark::RegisterBenchmark(("BM_PassThroughFrameAfterLooks/" + std::to_string(faces)).c_str(),
+                                 [run](benchmark::State& state) { PassThroughRun(state, run); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+  }
+  return 0;
+}
+const int gLooksRegistered = RegisterLooks();
 
 // The cost table: every case's CPU time per frame against the pass-through effect's.
 void PrintCostTable() {
-  auto base = std::find_if(gCosts.begin(), gCosts.end(), [](const auto& c) { return c.first == "passthrough"; });
-  if (base == gCosts.end() || base->second.cpuMs <= 0) return;
+  if (gPassThroughCpuMs.empty()) return;
+  std::vector<double> runs;
+  for (const auto& [run, cpuMs] : gPassThroughCpuMs) runs.push_back(cpuMs);
+  std::sort(runs.begin(), runs.end());
+  const size_t mid = runs.size() / 2;
+  const double baseMs = runs.size() % 2 ? runs[mid] : 0.5 * (runs[mid - 1] + runs[mid]);  // the median
+  if (baseMs <= 0) return;
   double load[3] = {};
   if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = load[1] = load[2] = 0;
@@ -353,13 +379,16 @@ void PrintCostTable() {
   }
   std::printf("\nframe cost at %dx%d, CPU time of the whole process per frame; load average %.2f %.2f %.2f\n", kW, kH,
               load[0], load[1], load[2]);
+  std::printf("pass-through: %.2f ms, the median of its %zu runs (", baseMs, runs.size());
+  for (const auto& [run, cpuMs] : gPassThroughCpuMs) std::printf("%s%.2f", run == gPassThroughCpuMs.begin()->first ? "" : ", ", cpuMs);
+  std::printf(" ms, in the order run)\n");
   std::printf("%-42s %9s %8s %6s %9s %9s %9s %9s\n", "case", "cpu ms", "ratio", "draws", "thread ms", "fields ms",
               "main ms", "debris ms");
   long mostDraws = -1;
   std::string most;
   for (const auto& [label, cost] : gCosts) {
-    std::printf("%-42s %9.2f %8.2f %6ld %9.2f", label.c_str(), cost.cpuMs, cost.cpuMs / base->second.cpuMs, cost.draws,
-                cost.renderThreadMs);
+    const double cpuMs = label == "passthrough" ? baseMs : cost.cpuMs;
+    std::printf("%-42s %9.2f %8.2f %6ld %9.2f", label.c_str(), cpuMs, cpuMs / baseMs, cost.draws, cost.renderThreadMs);
     if (cost.draws > mostDraws) mostDraws = cost.draws, most = label;
     if (cost.passes) {
       const auto& p = cost.passMs;
