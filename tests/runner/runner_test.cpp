@@ -445,7 +445,11 @@ TEST(LogThrottleTest, EachMessageAtMostOnceASecond) {
   EXPECT_TRUE(t.admit("a", 11.0));
   EXPECT_FALSE(t.admit("a", 11.2));
   // Ever-new messages are all shown, and the memory of old ones stays bounded.
-  for (int i = 0; i < 10000; ++i) ASSERT_TRUE(t.admit("n" + std::to_string(i), 20.0 + i * 0.01)) << i;
+  for (int i = 0; i < 10000; ++i) {
+    std::string message = "n";  // (not "n" + to_string: GCC 12 warns of a restrict overlap it imagines)
+    message += std::to_string(i);
+    ASSERT_TRUE(t.admit(message, 20.0 + i * 0.01)) << i;
+  }
   EXPECT_FALSE(t.admit("n9999", 120.0));
 }
 
